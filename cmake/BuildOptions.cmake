@@ -6,7 +6,10 @@ add_library(zandrel::build_options ALIAS zandrel_build_options)
 target_compile_options(zandrel_build_options INTERFACE
   -ffp-contract=off
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wcast-align
-  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wdouble-promotion)
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wdouble-promotion
+  -Wsuggest-override -Wformat=2 -Wnull-dereference
+  $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wlogical-op>
+  $<$<BOOL:${ZANDREL_WERROR}>:-Werror>)
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
   target_compile_options(zandrel_build_options INTERFACE -msse2 -mfpmath=sse)

@@ -2,8 +2,8 @@
 // operation is applied, and the result is mixed with the dry input.
 #pragma once
 
+#include "EffectEnums.h"
 #include "Kernel.h"
-#include "Parameters.h"
 #include "PluginEffectEx.h"
 #include "Relaxed.h"
 #include "simd/KernelVariants.h"

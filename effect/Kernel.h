@@ -2,7 +2,7 @@
 // block loop generated from them for each operation and store mode.
 #pragma once
 
-#include "Parameters.h"
+#include "EffectEnums.h"
 #include "Truncate.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 // The opcode table: which operation each opcode reaches, with which arguments,
 // behind which guard, and how its result becomes the host's answer.
-#include "Parameters.h"
+#include "EffectEnums.h"
 #include "RecordingEffect.h"
 #include "TestPlugin.h"
 

@@ -1,6 +1,6 @@
 // Requests to the host: the opcode and arguments each sends, how the host's
 // answer becomes the result, and the fixed answers when there is no host.
-#include "Parameters.h"
+#include "EffectEnums.h"
 #include "RecordingEffect.h"
 #include "TestPlugin.h"
 

@@ -31,6 +31,7 @@ struct Timing {
 };
 
 Timing measure(std::vector<double> seconds) {
+    if (seconds.empty()) return {0.0, 0.0};
     std::sort(seconds.begin(), seconds.end());
     const std::size_t n = seconds.size();
     const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2.0;

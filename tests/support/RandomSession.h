@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PluginInstance.h"
+#include "Seed.h"
 
 #include <array>
 #include <cstddef>
@@ -19,9 +20,6 @@ inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 inline constexpr std::array<float, 10> kHostileValues{
     kNaN, -kNaN, kInfinity, -kInfinity, -1.0f, 1.5f, 1e30f, -1e-30f, std::numeric_limits<float>::denorm_min(), -0.0f};
-
-// Either seed comes from the test, which prints it on failure.
-inline std::uint32_t freshSeed() { return std::random_device{}(); }
 
 // A factory program, then every parameter at a random value, now and then a
 // hostile one.

@@ -1,5 +1,7 @@
-#include "Programs.h"
+// The program operations: select a factory program, read the current one, and
+// set or read the one program name.
 #include "BitwiseEffect.h"
+#include "FactoryPrograms.h"
 
 #include <cstring>
 

@@ -1,0 +1,17 @@
+# Every header must compile on its own: one generated source per header,
+# built as an object library with the usage requirements of `target`.
+function(zandrel_check_headers target)
+  set(sources "")
+  foreach(folder IN LISTS ARGN)
+    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+    foreach(header IN LISTS headers)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${header})
+      string(MAKE_C_IDENTIFIER ${relative} name)
+      set(check ${CMAKE_CURRENT_BINARY_DIR}/header_check/${name}.cpp)
+      file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${header}\"\n")
+      list(APPEND sources ${check})
+    endforeach()
+  endforeach()
+  add_library(${target}_headers OBJECT ${sources})
+  target_link_libraries(${target}_headers PRIVATE ${target})
+endfunction()
