@@ -8,6 +8,7 @@
 // loop instead: --filter=TEXT keeps the cases whose name contains TEXT, and
 // --blocks=N runs each case N times untimed, for instruction counts. In both,
 // --same-block feeds every call the same block instead of new audio.
+#include "Lv2Bench.h"
 #include "PluginInstance.h"
 #include "PluginLibrary.h"
 #include "simd/KernelVariants.h"
@@ -160,6 +161,11 @@ std::vector<Case> makeCases(bool sameBlock) {
                                  float* in[2] = {next[0], next[1]};
                                  plugin->processReplacing(in, io->out, frames);
                              }});
+#ifdef ZANDREL_LV2_BINARY_PATH
+        if (const StereoBlock& run = lv2RunBlock())
+            cases.push_back(
+                {"library/lv2-run/" + size, "lv2 run", size, frames, [=] { run(io->next(), io->out, frames); }});
+#endif
     }
     return cases;
 }
