@@ -1,11 +1,13 @@
-"""cmake --install puts the bundle where LV2 hosts look, whole and usable."""
+"""The install rules put the bundle where LV2 hosts look, whole and usable.
+Only the LV2 folder's rules run, as `cmake --install` runs them, so the test
+leaves the build tree's install manifest to the install tests of the tool."""
 
 import os
 import subprocess
 import tempfile
 import unittest
 
-BUILD = os.environ["BUILD_DIR"]
+INSTALL_SCRIPT = os.path.join(os.environ["BUILD_DIR"], "lv2", "cmake_install.cmake")
 CONFIGURED_PREFIX = os.environ["INSTALL_PREFIX"]
 CONFIGURED_LV2_DIR = os.environ["LV2_INSTALL_DIR"]
 BUNDLE_FILES = ["Zandrel.so", "manifest.ttl", "presets.ttl", "zandrel.ttl"]
@@ -19,19 +21,19 @@ class Install(unittest.TestCase):
     def tearDown(self):
         self._folder.cleanup()
 
-    def install(self, *args, destdir=None):
+    def install(self, prefix=None, destdir=None):
         env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
         if destdir:
             env["DESTDIR"] = destdir
-        result = subprocess.run(["cmake", "--install", BUILD, *args], capture_output=True, text=True, env=env)
+        args = [f"-DCMAKE_INSTALL_PREFIX={prefix}"] if prefix else []
+        result = subprocess.run(["cmake", *args, "-P", INSTALL_SCRIPT], capture_output=True, text=True, env=env)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_a_prefix_given_at_install_time_gets_the_bundle_in_lib_lv2(self):
         prefix = os.path.join(self.folder, "prefix")
-        self.install("--prefix", prefix)
+        self.install(prefix=prefix)
         lv2_dir = os.path.join(prefix, "lib", "lv2")
         self.assertEqual(sorted(os.listdir(os.path.join(lv2_dir, "Zandrel.lv2"))), BUNDLE_FILES)
-        self.assertTrue(os.path.isfile(os.path.join(prefix, "lib", "vst", "Zandrel.so")))
         found = subprocess.run(["lv2ls"], capture_output=True, text=True, env=dict(os.environ, LV2_PATH=lv2_dir))
         self.assertIn("urn:zandrel:bitwise", found.stdout.split())
 
