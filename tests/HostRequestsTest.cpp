@@ -272,7 +272,7 @@ TEST(HostRequestsOfTheFinishedEffect, NothingReachesTheHostAfterMain) {
     constexpr int kFrames = 64;
     float left[kFrames];
     float right[kFrames];
-    for (int i = 0; i < kFrames; ++i) left[i] = right[i] = static_cast<float>(i - kFrames / 2) / (kFrames / 2);
+    for (int i = 0; i < kFrames; ++i) left[i] = right[i] = static_cast<float>(i) / 32.0f - 1.0f;
     float outLeft[kFrames] = {};
     float outRight[kFrames] = {};
     float* inputs[] = {left, right};

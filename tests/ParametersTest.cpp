@@ -169,7 +169,7 @@ TEST(BitsParameter, BuildsARunOfOnesFromTheRightOrTheLeft) {
                 selectModes(effect, operation, streamMode);
                 effect.setParameter(kParamBits, static_cast<float>(n) / 16.0f);
                 EXPECT_EQ(effect.bitCountValue(), n);
-                EXPECT_EQ(effect.maskPattern(), runs[static_cast<std::size_t>(n)]);
+                EXPECT_EQ(effect.maskPattern(), runs[static_cast<std::uint8_t>(n)]);
                 if (n == 0) continue;
                 effect.setParameter(kParamBits, below(static_cast<float>(n) / 16.0f));
                 EXPECT_EQ(effect.bitCountValue(), n - 1) << "just below n/16";
@@ -327,7 +327,7 @@ TEST(ParameterReadings, WrittenBackRebuildParameterZeroFromWhatItReports) {
         EffectState expected = effect.state();
         if (readsBitCount(setup.readOperation, setup.readStream)) {
             const auto& runs = buildsFromRight(setup.readOperation, setup.readStream) ? kRunFromRight : kRunFromLeft;
-            expected.mask = static_cast<std::int16_t>(runs[static_cast<std::size_t>(expected.bitCount)]);
+            expected.mask = static_cast<std::int16_t>(runs[static_cast<std::uint8_t>(expected.bitCount)]);
         } else {
             const std::int32_t mask = expected.mask;
             const std::int32_t raised = mask > 0 ? mask + 2 : mask;
