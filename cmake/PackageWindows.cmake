@@ -1,10 +1,10 @@
-# Builds the release archive of the Windows plug-in: the 32-bit and the 64-bit
-# Zandrel.dll, each checked to be the architecture its folder names, with the
-# README and its pictures.
+# Builds the release archive of the Windows plug-in: the stripped 32-bit and
+# 64-bit Zandrel.dll, each checked to be the architecture its folder names,
+# with the README and its pictures.
 # Run as: cmake -DWIN32_DLL=... -DWIN64_DLL=... -DREADME=... -DDOCS=... -DOUTPUT=....zip -P PackageWindows.cmake
 foreach(var WIN32_DLL WIN64_DLL README DOCS OUTPUT)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "PackageWindows: ${var} is not set")
+  if("${${var}}" STREQUAL "")
+    message(FATAL_ERROR "PackageWindows: ${var} is not set (scripts/package.sh sets the DLLs)")
   endif()
 endforeach()
 

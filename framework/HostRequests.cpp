@@ -1,5 +1,6 @@
 // Requests an effect can send to its host. Each sends one opcode with this
-// effect's record and shapes the answer; without a callback it gives a fixed answer.
+// effect's record and shapes the answer. Without a callback nothing is sent and
+// the answer counts as 0: every fixed answer follows from that.
 #include "PluginEffectEx.h"
 
 namespace zandrel {
@@ -13,177 +14,146 @@ void* asPointer(VstIntPtr answer) { return reinterpret_cast<void*>(answer); }
 }  // namespace
 
 VstIntPtr PluginEffect::callHost(std::int32_t opcode, std::int32_t index, VstIntPtr value, void* ptr, float opt) {
+    if (audioMaster == nullptr) return 0;
     return audioMaster(&descriptor, opcode, index, value, ptr, opt);
 }
 
 // The effect's own setParameter runs first, with or without a host.
 void PluginEffect::setParameterAutomated(std::int32_t index, float value) {
     setParameter(index, value);
-    if (audioMaster) callHost(audioMasterAutomate, index, 0, nullptr, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 
+// A host that answers 0 knows only the first version of the interface.
 std::int32_t PluginEffect::hostVersion() {
-    const std::int32_t version = audioMaster ? asReturned(callHost(audioMasterVersion)) : 0;
+    const std::int32_t version = asReturned(callHost(audioMasterVersion));
     return version != 0 ? version : 1;
 }
 
-std::int32_t PluginEffect::hostCurrentId() { return audioMaster ? asReturned(callHost(audioMasterCurrentId)) : 0; }
+std::int32_t PluginEffect::hostCurrentId() { return asReturned(callHost(audioMasterCurrentId)); }
 
-void PluginEffect::hostIdle() {
-    if (audioMaster) callHost(audioMasterIdle);
-}
+void PluginEffect::hostIdle() { callHost(audioMasterIdle); }
 
-// The host answers 0 for a connected pin; without a host every pin counts as connected.
-bool PluginEffect::isInputConnected(std::int32_t input) {
-    return audioMaster ? callHost(audioMasterPinConnected, input, 0) == 0 : true;
-}
+// The host answers 0 for a connected pin, so without a host every pin counts as connected.
+bool PluginEffect::isInputConnected(std::int32_t input) { return callHost(audioMasterPinConnected, input, 0) == 0; }
 
-bool PluginEffect::isOutputConnected(std::int32_t output) {
-    return audioMaster ? callHost(audioMasterPinConnected, output, 1) == 0 : true;
-}
+bool PluginEffect::isOutputConnected(std::int32_t output) { return callHost(audioMasterPinConnected, output, 1) == 0; }
 
-void PluginEffectEx::hostWantMidi(std::int32_t filter) {
-    if (audioMaster) callHost(audioMasterWantMidi, 0, filter);
-}
+void PluginEffectEx::hostWantMidi(std::int32_t filter) { callHost(audioMasterWantMidi, 0, filter); }
 
-void* PluginEffectEx::hostGetTime(std::int32_t filter) {
-    return audioMaster ? asPointer(callHost(audioMasterGetTime, 0, filter)) : nullptr;
-}
+void* PluginEffectEx::hostGetTime(std::int32_t filter) { return asPointer(callHost(audioMasterGetTime, 0, filter)); }
 
 std::int32_t PluginEffectEx::hostTempoAt(std::int32_t position) {
-    return audioMaster ? asReturned(callHost(audioMasterTempoAt, 0, position)) : 0;
+    return asReturned(callHost(audioMasterTempoAt, 0, position));
 }
 
-bool PluginEffectEx::hostProcessEvents(void* events) {
-    return audioMaster ? callHost(audioMasterProcessEvents, 0, 0, events) == 1 : false;
-}
+bool PluginEffectEx::hostProcessEvents(void* events) { return callHost(audioMasterProcessEvents, 0, 0, events) == 1; }
 
 std::int32_t PluginEffectEx::hostGetNumAutomatableParameters() {
-    return audioMaster ? asReturned(callHost(audioMasterGetNumAutomatableParameters)) : 0;
+    return asReturned(callHost(audioMasterGetNumAutomatableParameters));
 }
 
 std::int32_t PluginEffectEx::hostGetParameterQuantization() {
-    return audioMaster ? asReturned(callHost(audioMasterGetParameterQuantization)) : 0;
+    return asReturned(callHost(audioMasterGetParameterQuantization));
 }
 
-bool PluginEffectEx::hostIOChanged() { return audioMaster ? nonZero(callHost(audioMasterIOChanged)) : false; }
+bool PluginEffectEx::hostIOChanged() { return nonZero(callHost(audioMasterIOChanged)); }
 
-bool PluginEffectEx::hostNeedIdle() { return audioMaster ? nonZero(callHost(audioMasterNeedIdle)) : false; }
+bool PluginEffectEx::hostNeedIdle() { return nonZero(callHost(audioMasterNeedIdle)); }
 
 bool PluginEffectEx::hostSizeWindow(std::int32_t width, std::int32_t height) {
-    return audioMaster ? nonZero(callHost(audioMasterSizeWindow, width, height)) : false;
+    return nonZero(callHost(audioMasterSizeWindow, width, height));
 }
 
 // The field is read after the call: the host may set it while it answers.
 float PluginEffectEx::hostGetSampleRate() {
-    if (audioMaster) callHost(audioMasterGetSampleRate);
+    callHost(audioMasterGetSampleRate);
     return sampleRate;
 }
 
 std::int32_t PluginEffectEx::hostGetBlockSize() {
-    if (audioMaster) callHost(audioMasterGetBlockSize);
+    callHost(audioMasterGetBlockSize);
     return blockSize;
 }
 
-std::int32_t PluginEffectEx::hostGetInputLatency() {
-    return audioMaster ? asReturned(callHost(audioMasterGetInputLatency)) : 0;
-}
+std::int32_t PluginEffectEx::hostGetInputLatency() { return asReturned(callHost(audioMasterGetInputLatency)); }
 
-std::int32_t PluginEffectEx::hostGetOutputLatency() {
-    return audioMaster ? asReturned(callHost(audioMasterGetOutputLatency)) : 0;
-}
+std::int32_t PluginEffectEx::hostGetOutputLatency() { return asReturned(callHost(audioMasterGetOutputLatency)); }
 
 // The pin number is not passed on: the host receives index 0 and value 0.
 void* PluginEffectEx::hostGetPreviousPlug(std::int32_t input) {
     (void)input;
-    return audioMaster ? asPointer(callHost(audioMasterGetPreviousPlug)) : nullptr;
+    return asPointer(callHost(audioMasterGetPreviousPlug));
 }
 
 void* PluginEffectEx::hostGetNextPlug(std::int32_t output) {
     (void)output;
-    return audioMaster ? asPointer(callHost(audioMasterGetNextPlug)) : nullptr;
+    return asPointer(callHost(audioMasterGetNextPlug));
 }
 
 std::int32_t PluginEffectEx::hostWillReplaceOrAccumulate() {
-    return audioMaster ? asReturned(callHost(audioMasterWillReplaceOrAccumulate)) : 0;
+    return asReturned(callHost(audioMasterWillReplaceOrAccumulate));
 }
 
 std::int32_t PluginEffectEx::hostGetCurrentProcessLevel() {
-    return audioMaster ? asReturned(callHost(audioMasterGetCurrentProcessLevel)) : 0;
+    return asReturned(callHost(audioMasterGetCurrentProcessLevel));
 }
 
-std::int32_t PluginEffectEx::hostGetAutomationState() {
-    return audioMaster ? asReturned(callHost(audioMasterGetAutomationState)) : 0;
-}
+std::int32_t PluginEffectEx::hostGetAutomationState() { return asReturned(callHost(audioMasterGetAutomationState)); }
 
 bool PluginEffectEx::hostOfflineRead(void* offline, std::int32_t option, bool readSource) {
-    return audioMaster ? nonZero(callHost(audioMasterOfflineRead, readSource ? 1 : 0, option, offline)) : false;
+    return nonZero(callHost(audioMasterOfflineRead, readSource ? 1 : 0, option, offline));
 }
 
 bool PluginEffectEx::hostOfflineWrite(void* offline, std::int32_t option) {
-    return audioMaster ? nonZero(callHost(audioMasterOfflineWrite, 0, option, offline)) : false;
+    return nonZero(callHost(audioMasterOfflineWrite, 0, option, offline));
 }
 
 bool PluginEffectEx::hostOfflineStart(void* audioFiles, std::int32_t numAudioFiles, std::int32_t numNewAudioFiles) {
-    return audioMaster ? nonZero(callHost(audioMasterOfflineStart, numNewAudioFiles, numAudioFiles, audioFiles))
-                       : false;
+    return nonZero(callHost(audioMasterOfflineStart, numNewAudioFiles, numAudioFiles, audioFiles));
 }
 
 std::int32_t PluginEffectEx::hostOfflineGetCurrentPass() {
-    return audioMaster ? oneOrZero(callHost(audioMasterOfflineGetCurrentPass)) : 0;
+    return oneOrZero(callHost(audioMasterOfflineGetCurrentPass));
 }
 
 std::int32_t PluginEffectEx::hostOfflineGetCurrentMetaPass() {
-    return audioMaster ? oneOrZero(callHost(audioMasterOfflineGetCurrentMetaPass)) : 0;
+    return oneOrZero(callHost(audioMasterOfflineGetCurrentMetaPass));
 }
 
 void PluginEffectEx::hostSetOutputSampleRate(float rate) {
-    if (audioMaster) callHost(audioMasterSetOutputSampleRate, 0, 0, nullptr, rate);
+    callHost(audioMasterSetOutputSampleRate, 0, 0, nullptr, rate);
 }
 
 // The input pointer travels in value, pointer-sized where pointers are wider.
 bool PluginEffectEx::hostGetSpeakerArrangement(void* input, void* output) {
-    return audioMaster
-               ? nonZero(callHost(audioMasterGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(input), output))
-               : false;
+    return nonZero(callHost(audioMasterGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(input), output));
 }
 
 bool PluginEffectEx::hostGetVendorString(char* text) {
-    return audioMaster ? nonZero(callHost(audioMasterGetVendorString, 0, 0, text)) : false;
+    return nonZero(callHost(audioMasterGetVendorString, 0, 0, text));
 }
 
 bool PluginEffectEx::hostGetProductString(char* text) {
-    return audioMaster ? nonZero(callHost(audioMasterGetProductString, 0, 0, text)) : false;
+    return nonZero(callHost(audioMasterGetProductString, 0, 0, text));
 }
 
-std::int32_t PluginEffectEx::hostGetVendorVersion() {
-    return audioMaster ? asReturned(callHost(audioMasterGetVendorVersion)) : 0;
-}
+std::int32_t PluginEffectEx::hostGetVendorVersion() { return asReturned(callHost(audioMasterGetVendorVersion)); }
 
 std::int32_t PluginEffectEx::hostVendorSpecific(std::int32_t arg1, VstIntPtr arg2, void* ptr, float floatArg) {
-    return audioMaster ? asReturned(callHost(audioMasterVendorSpecific, arg1, arg2, ptr, floatArg)) : 0;
+    return asReturned(callHost(audioMasterVendorSpecific, arg1, arg2, ptr, floatArg));
 }
 
-std::int32_t PluginEffectEx::hostCanDo(char* text) {
-    return audioMaster ? oneOrZero(callHost(audioMasterCanDo, 0, 0, text)) : 0;
-}
+std::int32_t PluginEffectEx::hostCanDo(char* text) { return oneOrZero(callHost(audioMasterCanDo, 0, 0, text)); }
 
-std::int32_t PluginEffectEx::hostGetLanguage() {
-    return audioMaster ? asReturned(callHost(audioMasterGetLanguage)) : 0;
-}
+std::int32_t PluginEffectEx::hostGetLanguage() { return asReturned(callHost(audioMasterGetLanguage)); }
 
-void* PluginEffectEx::hostOpenWindow(void* window) {
-    return audioMaster ? asPointer(callHost(audioMasterOpenWindow, 0, 0, window)) : nullptr;
-}
+void* PluginEffectEx::hostOpenWindow(void* window) { return asPointer(callHost(audioMasterOpenWindow, 0, 0, window)); }
 
-bool PluginEffectEx::hostCloseWindow(void* window) {
-    return audioMaster ? nonZero(callHost(audioMasterCloseWindow, 0, 0, window)) : false;
-}
+bool PluginEffectEx::hostCloseWindow(void* window) { return nonZero(callHost(audioMasterCloseWindow, 0, 0, window)); }
 
-void* PluginEffectEx::hostGetDirectory() {
-    return audioMaster ? asPointer(callHost(audioMasterGetDirectory)) : nullptr;
-}
+void* PluginEffectEx::hostGetDirectory() { return asPointer(callHost(audioMasterGetDirectory)); }
 
-bool PluginEffectEx::hostUpdateDisplay() { return audioMaster ? nonZero(callHost(audioMasterUpdateDisplay)) : false; }
+bool PluginEffectEx::hostUpdateDisplay() { return nonZero(callHost(audioMasterUpdateDisplay)); }
 
 }  // namespace zandrel

@@ -6,12 +6,12 @@
 
 namespace zandrel {
 
-PluginEffect::PluginEffect(audioMasterCallback audioMaster_, std::int32_t numPrograms_, std::int32_t numParams_)
+PluginEffect::PluginEffect(audioMasterCallback host, std::int32_t programs, std::int32_t params)
     : sampleRate(44100.0f),
       editor(nullptr),
-      audioMaster(audioMaster_),
-      numPrograms(numPrograms_),
-      numParams(numParams_),
+      audioMaster(host),
+      numPrograms(programs),
+      numParams(params),
       curProgram(0),
       blockSize(1024) {
     std::memset(&descriptor, 0, sizeof descriptor);
@@ -20,8 +20,8 @@ PluginEffect::PluginEffect(audioMasterCallback audioMaster_, std::int32_t numPro
     descriptor.process = processThunk;
     descriptor.setParameter = setParameterThunk;
     descriptor.getParameter = getParameterThunk;
-    descriptor.numPrograms = numPrograms_;
-    descriptor.numParams = numParams_;
+    descriptor.numPrograms = programs;
+    descriptor.numParams = params;
     descriptor.numInputs = 1;
     descriptor.numOutputs = 2;
     descriptor.ioRatio = 1.0f;

@@ -128,10 +128,10 @@ std::size_t textCapacity(std::int32_t opcode) {
         case effGetParamDisplay: return kVstMaxParamDisplayLen;
         case effGetParamName: return kVstMaxParamNameLen;
         case effGetProgramNameIndexed: return kVstMaxProgNameLen;
-        case effGetEffectName: return 32;
-        case effGetVendorString: return 64;
-        case effGetProductString: return 64;
-        case effGetErrorText: return 256;
+        case effGetEffectName: return kVstMaxEffectNameLen;
+        case effGetVendorString: return kVstMaxVendorStrLen;
+        case effGetProductString: return kVstMaxProductStrLen;
+        case effGetErrorText: return kVstMaxErrorTextLen;
         default: return 0;
     }
 }

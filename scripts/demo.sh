@@ -26,7 +26,7 @@ for sound in speech chord; do
     done
 done
 "$plughost" plot "$plugin" "$out/programs.svg" --programs
-cmake --build build/native --target package-windows >/dev/null
+scripts/package.sh >/dev/null
 
 echo "demo: the sources, $out/speech.wav and $out/chord.wav (mono, fed to both inputs)"
 for program in 0 1 2 3 4; do

@@ -112,6 +112,7 @@ const bool mallocHooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMa
 #elif defined(ZANDREL_GLIBC_HOOKS)
 // glibc's own entry points stay reachable under these names, so the
 // replacements can forward without looking anything up.
+// NOLINTBEGIN(bugprone-reserved-identifier): the names are glibc's.
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -123,20 +124,21 @@ void* malloc(std::size_t size) noexcept {
     return __libc_malloc(size);
 }
 
-void* calloc(std::size_t n, std::size_t size) noexcept {
+void* calloc(std::size_t nmemb, std::size_t size) noexcept {
     count(mallocCount);
-    return __libc_calloc(n, size);
+    return __libc_calloc(nmemb, size);
 }
 
-void* realloc(void* p, std::size_t size) noexcept {
+void* realloc(void* ptr, std::size_t size) noexcept {
     count(mallocCount);
-    return __libc_realloc(p, size);
+    return __libc_realloc(ptr, size);
 }
 
-void free(void* p) noexcept {
-    if (p) count(freeCount);
-    __libc_free(p);
+void free(void* ptr) noexcept {
+    if (ptr) count(freeCount);
+    __libc_free(ptr);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 // Looked up at the first lock rather than at start-up: locks happen before
 // this file's initializers run.

@@ -1,6 +1,7 @@
 // The buffers a host hands over, through the built plug-in: text requests write
 // the text and its terminator and nothing else, processing never writes its
 // input, and results do not depend on how a stream is cut into blocks.
+#include "EffectEnums.h"
 #include "GuardedBuffer.h"
 #include "RandomSession.h"
 #include "TestPlugin.h"
@@ -32,14 +33,14 @@ constexpr std::array<TextRequest, 9> kTextRequests{{
     {effGetParamDisplay, kVstMaxParamDisplayLen},
     {effGetParamName, kVstMaxParamNameLen},
     {effGetProgramNameIndexed, kVstMaxProgNameLen},
-    {effGetEffectName, 32},
-    {effGetErrorText, 256},
-    {effGetVendorString, 64},
-    {effGetProductString, 64},
+    {effGetEffectName, kVstMaxEffectNameLen},
+    {effGetErrorText, kVstMaxErrorTextLen},
+    {effGetVendorString, kVstMaxVendorStrLen},
+    {effGetProductString, kVstMaxProductStrLen},
 }};
 
 constexpr std::array<std::int32_t, 13> kIndices{
-    std::numeric_limits<std::int32_t>::min(), -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+    std::numeric_limits<std::int32_t>::min(), -2, -1, 0, 1, 2, 3, 4, 5, kParamMaster, kNumParams, kNumParams + 1,
     std::numeric_limits<std::int32_t>::max()};
 
 // Empty for a sound reply: the buffer as it was, or a text, its terminator and
@@ -64,7 +65,7 @@ protected:
     void SetUp() override { ASSERT_EQ(plugin->error(), host::CreateError::kNone); }
 
     const std::uint32_t seed = freshSeed();
-    const ::testing::ScopedTrace trace{__FILE__, __LINE__, ::testing::Message() << "seed " << seed};
+    const ::testing::ScopedTrace trace{__FILE__, __LINE__, seedTrace(seed)};
     std::mt19937 random{seed};
     std::unique_ptr<host::PluginInstance> plugin = newPluginInstance();
 };
@@ -86,7 +87,9 @@ TEST_F(TextRequests, WriteOnlyTheTextAndItsTerminatorInEveryReachableState) {
             }
         }
         for (std::int32_t opcode = effSetProgramName; opcode <= effGetParamName; ++opcode)
-            ASSERT_EQ(plugin->dispatch(opcode, static_cast<std::int32_t>(random() % 9) - 1, 0, nullptr), 0) << opcode;
+            ASSERT_EQ(plugin->dispatch(opcode, static_cast<std::int32_t>(random() % (kNumParams + 2)) - 1, 0, nullptr),
+                      0)
+                << opcode;
     }
 }
 

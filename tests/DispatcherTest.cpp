@@ -20,8 +20,8 @@ namespace {
 using host::CreateError;
 
 // The ptr of every row that passes one. The recording effect never reads it;
-// the built effect reads and writes it as a text buffer.
-char hostText[64];
+// the built effect reads and writes it as a text buffer, a program name at most.
+char hostText[kVstMaxProgNameLen];
 
 // What a recording operation answers when it says "yes"; "no" is false, 0 and null.
 constexpr std::int32_t kNumber = -77;
@@ -43,13 +43,14 @@ const std::vector<Row>& opcodeTable() {
     const VstIntPtr wide = kWidePattern;
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kLast = kNumPrograms - 1;
     // clang-format off
     static const std::vector<Row> rows{
         // opcode, index, value, ptr, opt          calls                                              yes      no  finished
         {effOpen, 0, 0, nullptr, 0.0f,             {{"open", {}}},                                    0,       0,  0},
-        {effSetProgram, 0, 4, nullptr, 0.0f,       {{"setProgram", {arg(4)}}},                        0,       0,  0},
-        {effSetProgram, 0, 5, nullptr, 0.0f,       {},                                                0,       0,  0},
-        {effSetProgram, 0, 6, nullptr, 0.0f,       {},                                                0,       0,  0},
+        {effSetProgram, 0, kLast, nullptr, 0.0f,   {{"setProgram", {arg(kLast)}}},                    0,       0,  0},
+        {effSetProgram, 0, kNumPrograms, nullptr, 0.0f, {},                                           0,       0,  0},
+        {effSetProgram, 0, kNumPrograms + 1, nullptr, 0.0f, {},                                       0,       0,  0},
         {effSetProgram, 0, -1, nullptr, 0.0f,      {{"setProgram", {arg(-1)}}},                       0,       0,  0},
         {effSetProgram, 0, kMin, nullptr, 0.0f,    {{"setProgram", {arg(kMin)}}},                     0,       0,  0},
         {effGetProgram, 0, 0, nullptr, 0.0f,       {{"getProgram", {}}},                              kNumber, 0,  0},
@@ -87,7 +88,7 @@ const std::vector<Row>& opcodeTable() {
         {effSetChunk, 0, 100, t, 0.0f,             {{"setChunk", {arg(t), arg(100), arg(false)}}},    kNumber, 0,  0},
         {effSetChunk, -3, 100, t, 0.0f,            {{"setChunk", {arg(t), arg(100), arg(true)}}},     kNumber, 0,  0},
         {effProcessEvents, 0, 0, t, 0.0f,          {{"processEvents", {arg(t)}}},                     kNumber, 0,  0},
-        {effCanBeAutomated, 7, 0, nullptr, 0.0f,   {{"canBeAutomated", {arg(7)}}},                    1,       0,  1},
+        {effCanBeAutomated, kNumParams, 0, nullptr, 0.0f, {{"canBeAutomated", {arg(kNumParams)}}},    1,       0,  1},
         {effCanBeAutomated, -1, 0, nullptr, 0.0f,  {{"canBeAutomated", {arg(-1)}}},                   1,       0,  1},
         {effString2Parameter, 2, 0, t, 0.0f,       {{"string2Parameter", {arg(2), arg(t)}}},          1,       0,  0},
         {effGetNumProgramCategories, 0, 0, nullptr, 0.0f, {{"getNumProgramCategories", {}}},          kNumber, 0,  1},
@@ -162,7 +163,7 @@ TEST(Dispatcher, RoutesEachOpcodeToItsOperationAndShapesItsAnswer) {
     }
 }
 
-TEST(Dispatcher, FinishedEffectGivesTheSpecifiedAnswers) {
+TEST(Dispatcher, TheBuiltPlugInGivesTheFrameworkAnswerOrItsOwnToEveryOpcode) {
     for (const Row& row : opcodeTable()) {
         SCOPED_TRACE(describe(row));
         std::memset(hostText, 0, sizeof hostText);
@@ -314,7 +315,7 @@ TEST(Dispatcher, FinishedEffectLeavesTheBuffersOfTextQueriesUntouched) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opcode);
-        unsigned char buffer[256];
+        unsigned char buffer[kVstMaxErrorTextLen];  // the largest of these texts
         for (std::size_t i = 0; i < sizeof buffer; ++i) buffer[i] = static_cast<unsigned char>(i * 37u + 1u);
         unsigned char before[sizeof buffer];
         std::memcpy(before, buffer, sizeof buffer);
@@ -336,7 +337,7 @@ TEST(Dispatcher, FinishedEffectIgnoresProgramsBeyondItsCount) {
     std::vector<float> parameters;
     for (std::int32_t i = 0; i < kNumParams; ++i) parameters.push_back(plugin->getParameter(i));
 
-    for (const VstIntPtr program : {5, 6, 1000, std::numeric_limits<std::int32_t>::max()}) {
+    for (const VstIntPtr program : {kNumPrograms, kNumPrograms + 1, 1000, std::numeric_limits<std::int32_t>::max()}) {
         SCOPED_TRACE(program);
         EXPECT_EQ(plugin->dispatch(effSetProgram, 0, program), 0);
         EXPECT_EQ(plugin->dispatch(effGetProgram), 2);
@@ -344,8 +345,8 @@ TEST(Dispatcher, FinishedEffectIgnoresProgramsBeyondItsCount) {
         for (std::int32_t i = 0; i < kNumParams; ++i)
             EXPECT_EQ(plugin->getParameter(i), parameters[static_cast<std::size_t>(i)]);
     }
-    EXPECT_EQ(plugin->dispatch(effSetProgram, 0, 4), 0);
-    EXPECT_EQ(plugin->dispatch(effGetProgram), 4);
+    EXPECT_EQ(plugin->dispatch(effSetProgram, 0, kNumPrograms - 1), 0);
+    EXPECT_EQ(plugin->dispatch(effGetProgram), kNumPrograms - 1);
     EXPECT_EQ(plugin->dispatch(effSetProgram, 0, -1), 0);
     EXPECT_EQ(plugin->dispatch(effGetProgram), -1) << "a negative number passes the guard";
 }

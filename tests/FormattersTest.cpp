@@ -3,6 +3,7 @@
 #include "Bits.h"
 #include "GuardedBuffer.h"
 #include "PluginEffect.h"
+#include "Seed.h"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,8 @@ TEST(Formatters, Float2stringCutsDigitsToTheSharedBudget) {
 }
 
 TEST(Formatters, Float2stringWritesEightCharactersForEveryBitPattern) {
-    const std::uint32_t seed = std::random_device{}();
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const std::uint32_t seed = freshSeed();
+    ZANDREL_TRACE_SEED(seed);
     std::mt19937 random(seed);
     FormattingEffect effect;
     for (int i = 0; i < 20000; ++i) {

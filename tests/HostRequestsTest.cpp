@@ -64,7 +64,7 @@ using Result = std::variant<std::monostate, bool, std::int32_t, float, Pointer>;
 
 Result pointerResult(void* p) { return Pointer{reinterpret_cast<VstIntPtr>(p)}; }
 
-char hostText[32];  // passed on as a pointer, never read through
+char hostText[kVstMaxVendorStrLen];  // passed on as a pointer, never read through
 
 struct Row {
     const char* name;
@@ -252,7 +252,7 @@ TEST(HostRequestsOfTheFinishedEffect, NothingReachesTheHostAfterMain) {
     auto plugin = newPluginInstance();
     ASSERT_EQ(plugin->error(), CreateError::kNone);
 
-    char text[256] = "Session";
+    char text[kVstMaxErrorTextLen] = "Session";  // room for the longest text an opcode writes
     char speakers[64] = {};
     for (std::int32_t opcode = 0; opcode < kNumEffOpcodes; ++opcode) {
         if (opcode == effClose) continue;
@@ -269,19 +269,20 @@ TEST(HostRequestsOfTheFinishedEffect, NothingReachesTheHostAfterMain) {
         }
     }
 
-    float left[64];
-    float right[64];
-    for (int i = 0; i < 64; ++i) left[i] = right[i] = static_cast<float>(i - 32) / 32.0f;
-    float outLeft[64] = {};
-    float outRight[64] = {};
+    constexpr int kFrames = 64;
+    float left[kFrames];
+    float right[kFrames];
+    for (int i = 0; i < kFrames; ++i) left[i] = right[i] = static_cast<float>(i) / 32.0f - 1.0f;
+    float outLeft[kFrames] = {};
+    float outRight[kFrames] = {};
     float* inputs[] = {left, right};
     float* outputs[] = {outLeft, outRight};
     for (std::int32_t index = 0; index < kNumParams; ++index) {
         for (const float value : {0.0f, 0.5f, 1.0f}) {
             plugin->setParameter(index, value);
             (void)plugin->getParameter(index);
-            plugin->processReplacing(inputs, outputs, 64);
-            plugin->process(inputs, outputs, 64);
+            plugin->processReplacing(inputs, outputs, kFrames);
+            plugin->process(inputs, outputs, kFrames);
         }
     }
     EXPECT_EQ(plugin->close(), 1);

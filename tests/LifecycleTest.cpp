@@ -1,6 +1,7 @@
 // Instances of the built plug-in as hosts create and drop them: thousands of
 // main/effClose cycles, many at once, and one the host never closes. Leaks are
 // LeakSanitizer's to find in the asan preset.
+#include "EffectEnums.h"
 #include "RandomSession.h"
 #include "TestPlugin.h"
 
@@ -20,7 +21,7 @@ using host::PluginInstance;
 
 // What a host reads from an instance, enough to tell a fresh one from a used one.
 struct Readings {
-    std::array<float, 7> parameters;
+    std::array<float, kNumParams> parameters;
     std::int32_t program;
     std::string name;
 
@@ -29,7 +30,7 @@ struct Readings {
 
 Readings read(PluginInstance& plugin) {
     Readings r{};
-    for (std::int32_t i = 0; i < 7; ++i) r.parameters[static_cast<std::size_t>(i)] = plugin.getParameter(i);
+    for (std::int32_t i = 0; i < kNumParams; ++i) r.parameters[static_cast<std::size_t>(i)] = plugin.getParameter(i);
     r.program = static_cast<std::int32_t>(plugin.dispatch(effGetProgram));
     r.name = plugin.programName();
     return r;
@@ -43,7 +44,7 @@ std::string describe(const Readings& r) {
 
 TEST(Lifecycle, ThousandsOfMainAndCloseCyclesEachStartFresh) {
     const std::uint32_t seed = freshSeed();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    ZANDREL_TRACE_SEED(seed);
     std::mt19937 random(seed);
     const Readings fresh{{0.5f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f}, 0, "Zandrel"};
 
@@ -65,7 +66,7 @@ TEST(Lifecycle, ThousandsOfMainAndCloseCyclesEachStartFresh) {
 
 TEST(Lifecycle, ManyLiveInstancesKeepTheirOwnState) {
     const std::uint32_t seed = freshSeed();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    ZANDREL_TRACE_SEED(seed);
     std::mt19937 random(seed);
     constexpr std::size_t kInstances = 64, kFrames = 2048, kBlock = 256;
 

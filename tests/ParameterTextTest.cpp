@@ -40,7 +40,7 @@ struct Reply {
 
 Reply ask(AEffect* effect, const Request& request, std::int32_t index) {
     // The bound changes nothing here; it spares GCC 12 a wrapped size to warn about.
-    GuardedBuffer<char> buffer(std::min<std::size_t>(request.capacity, 64), kFill, kGuard);
+    GuardedBuffer<char> buffer(std::min(request.capacity, kVstMaxParamDisplayLen), kFill, kGuard);
     const VstIntPtr answer = effect->dispatcher(effect, request.opcode, index, 0, buffer.data(), 0.0f);
     return {answer, std::vector<char>(buffer.data(), buffer.data() + buffer.size()), buffer.guardsIntact()};
 }
@@ -178,13 +178,20 @@ TEST(ParameterText, BitsShowTheMaskPatternOrTheSignedCountBySignedOperation) {
         const char* display;
     };
     const Row rows[] = {
-        {0, 0xFFFF, 2, " Bitstream", "   FFFF"},      {1, 0x8000, 2, " Bitstream", "   8000"},
-        {2, 0xF000, 2, " Bitstream", "   F000"},      {0, 0x00FF, 2, " Bitstream", "     FF"},
-        {0, 0x000F, 2, " Bitstream", "      F"},      {0, 0x0ABC, 2, " Bitstream", "    ABC"},
-        {-1, 0x1234, 2, " Bitstream", "   1234"},     {kMinInt, 0xBEEF, 2, " Bitstream", "   BEEF"},
-        {3, 0x1234, 0, " Distance", "      0"},       {4, 0x1234, 16, " Distance", "      16"},
-        {5, 0x1234, -1, " Distance", "      -1"},     {3, 0x1234, 127, " Distance", "      127"},
-        {4, 0x1234, -128, " Distance", "      -128"}, {6, 0x1234, 16, " Distance", "      16"},
+        {kOpXor, 0xFFFF, 2, " Bitstream", "   FFFF"},
+        {kOpAnd, 0x8000, 2, " Bitstream", "   8000"},
+        {kOpOr, 0xF000, 2, " Bitstream", "   F000"},
+        {kOpXor, 0x00FF, 2, " Bitstream", "     FF"},
+        {kOpXor, 0x000F, 2, " Bitstream", "      F"},
+        {kOpXor, 0x0ABC, 2, " Bitstream", "    ABC"},
+        {-1, 0x1234, 2, " Bitstream", "   1234"},
+        {kMinInt, 0xBEEF, 2, " Bitstream", "   BEEF"},
+        {kOpShiftLeft, 0x1234, 0, " Distance", "      0"},
+        {kOpShiftRight, 0x1234, 16, " Distance", "      16"},
+        {kOpRollLeft, 0x1234, -1, " Distance", "      -1"},
+        {kOpShiftLeft, 0x1234, 127, " Distance", "      127"},
+        {kOpShiftRight, 0x1234, -128, " Distance", "      -128"},
+        {kNumOperations, 0x1234, 16, " Distance", "      16"},
         {kMaxInt, 0x1234, 5, " Distance", "      5"},
     };
     for (const Row& row : rows) {
@@ -199,14 +206,14 @@ TEST(ParameterText, BitsShowTheMaskPatternOrTheSignedCountBySignedOperation) {
 }
 
 TEST(ParameterText, UnknownOperationOrStreamModeLeavesItsDisplayUntouched) {
-    for (std::int32_t operation : {6, 7, -1, kMinInt, kMaxInt}) {
+    for (std::int32_t operation : {+kNumOperations, kNumOperations + 1, -1, kMinInt, kMaxInt}) {
         SCOPED_TRACE(testing::Message() << "operation " << operation);
         TextProbe probe;
         probe.withOperation(operation);
         expectUntouched(ask(probe.effect(), kDisplay, kParamOperator));
         expectText(ask(probe.effect(), kName, kParamOperator), " Operator");
     }
-    for (std::int32_t streamMode : {3, -1, kMinInt, kMaxInt}) {
+    for (std::int32_t streamMode : {+kNumStreamModes, -1, kMinInt, kMaxInt}) {
         SCOPED_TRACE(testing::Message() << "stream mode " << streamMode);
         TextProbe probe;
         probe.withStreamMode(streamMode);
@@ -218,7 +225,7 @@ TEST(ParameterText, UnknownOperationOrStreamModeLeavesItsDisplayUntouched) {
 TEST(ParameterText, IndexOutsideTheParametersLeavesNameAndDisplayAndEmptiesTheLabel) {
     auto plugin = newPluginInstance();
     ASSERT_EQ(plugin->error(), host::CreateError::kNone);
-    for (std::int32_t index : {7, 8, -1, 1000, kMinInt, kMaxInt}) {
+    for (std::int32_t index : {+kNumParams, kNumParams + 1, -1, 1000, kMinInt, kMaxInt}) {
         SCOPED_TRACE(testing::Message() << "index " << index);
         expectUntouched(ask(plugin->effect(), kName, index));
         expectUntouched(ask(plugin->effect(), kDisplay, index));

@@ -29,9 +29,9 @@ struct Step {
 constexpr double kExactOperationScale = 5.19999980926513671875;
 constexpr double kExactStreamScale = 2.400000095367431640625;
 
-constexpr std::array<Step, 6> kOperationSteps{
+constexpr std::array<Step, kNumOperations> kOperationSteps{
     {{0, 0.0f}, {1, 0.192307711f}, {2, 0.384615421f}, {3, 0.576923132f}, {4, 0.769230843f}, {5, 0.961538553f}}};
-constexpr std::array<Step, 3> kStreamSteps{{{0, 0.0f}, {1, 0.416666657f}, {2, 0.833333313f}}};
+constexpr std::array<Step, kNumStreamModes> kStreamSteps{{{0, 0.0f}, {1, 0.416666657f}, {2, 0.833333313f}}};
 
 // n ones from the least and from the most significant bit, n = 0..16.
 constexpr std::array<std::uint16_t, 17> kRunFromRight{0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F,
@@ -159,8 +159,8 @@ TEST(BitsParameter, BuildsAndReadsTheOffsetMaskWithoutAStreamMode) {
 }
 
 TEST(BitsParameter, BuildsARunOfOnesFromTheRightOrTheLeft) {
-    for (std::int32_t streamMode = 0; streamMode <= 2; ++streamMode) {
-        for (std::int32_t operation = 0; operation <= 5; ++operation) {
+    for (std::int32_t streamMode = 0; streamMode < kNumStreamModes; ++streamMode) {
+        for (std::int32_t operation = 0; operation < kNumOperations; ++operation) {
             if (!readsBitCount(operation, streamMode)) continue;
             const auto& runs = buildsFromRight(operation, streamMode) ? kRunFromRight : kRunFromLeft;
             for (std::int8_t n = 0; n <= 16; ++n) {
@@ -169,7 +169,7 @@ TEST(BitsParameter, BuildsARunOfOnesFromTheRightOrTheLeft) {
                 selectModes(effect, operation, streamMode);
                 effect.setParameter(kParamBits, static_cast<float>(n) / 16.0f);
                 EXPECT_EQ(effect.bitCountValue(), n);
-                EXPECT_EQ(effect.maskPattern(), runs[static_cast<std::size_t>(n)]);
+                EXPECT_EQ(effect.maskPattern(), runs[static_cast<std::uint8_t>(n)]);
                 if (n == 0) continue;
                 effect.setParameter(kParamBits, below(static_cast<float>(n) / 16.0f));
                 EXPECT_EQ(effect.bitCountValue(), n - 1) << "just below n/16";
@@ -180,8 +180,8 @@ TEST(BitsParameter, BuildsARunOfOnesFromTheRightOrTheLeft) {
 }
 
 TEST(BitsParameter, ReadsAsTheBitCountInAStreamModeOrForAShift) {
-    for (std::int32_t streamMode = 0; streamMode <= 2; ++streamMode) {
-        for (std::int32_t operation = 0; operation <= 5; ++operation) {
+    for (std::int32_t streamMode = 0; streamMode < kNumStreamModes; ++streamMode) {
+        for (std::int32_t operation = 0; operation < kNumOperations; ++operation) {
             if (!readsBitCount(operation, streamMode)) continue;
             for (std::size_t n = 0; n <= 16; ++n) {
                 SCOPED_TRACE(modes(operation, streamMode) + ", n " + std::to_string(n));
@@ -226,7 +226,7 @@ TEST(BitsParameter, ReadingFollowsLaterModeChangesWhileTheFieldsStay) {
 
 TEST(ParameterReadings, ReportOperationModeAndGateOnTheirOwnScales) {
     const float operationReadings[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
-    for (std::size_t op = 0; op < 6; ++op) {
+    for (std::size_t op = 0; op < kNumOperations; ++op) {
         SCOPED_TRACE("operation " + std::to_string(op));
         EffectProbe effect;
         effect.setParameter(kParamOperator, kOperationSteps[op].from);
@@ -293,10 +293,10 @@ std::vector<StartingState> allStartingStates() {
     const float bits[] = {0.0f, 0.0625f, 0.3f, 0.5f, 0.5f + 0x1p-16f, 0.75f, 1.0f - 3 * 0x1p-16f, 1.0f - 0x1p-16f,
                           1.0f};
     std::vector<StartingState> states;
-    for (std::int32_t bo = 0; bo <= 5; ++bo)
-        for (std::int32_t bs = 0; bs <= 2; ++bs)
-            for (std::int32_t ro = 0; ro <= 5; ++ro)
-                for (std::int32_t rs = 0; rs <= 2; ++rs)
+    for (std::int32_t bo = 0; bo < kNumOperations; ++bo)
+        for (std::int32_t bs = 0; bs < kNumStreamModes; ++bs)
+            for (std::int32_t ro = 0; ro < kNumOperations; ++ro)
+                for (std::int32_t rs = 0; rs < kNumStreamModes; ++rs)
                     for (const float x : bits) states.push_back({bo, bs, ro, rs, x});
     return states;
 }
@@ -327,7 +327,7 @@ TEST(ParameterReadings, WrittenBackRebuildParameterZeroFromWhatItReports) {
         EffectState expected = effect.state();
         if (readsBitCount(setup.readOperation, setup.readStream)) {
             const auto& runs = buildsFromRight(setup.readOperation, setup.readStream) ? kRunFromRight : kRunFromLeft;
-            expected.mask = static_cast<std::int16_t>(runs[static_cast<std::size_t>(expected.bitCount)]);
+            expected.mask = static_cast<std::int16_t>(runs[static_cast<std::uint8_t>(expected.bitCount)]);
         } else {
             const std::int32_t mask = expected.mask;
             const std::int32_t raised = mask > 0 ? mask + 2 : mask;

@@ -140,7 +140,7 @@ void fullSession(AEffect* e, Scratch& s, Watch& watch) {
     for (std::int32_t opcode = -2; opcode <= kNumEffOpcodes + 2; ++opcode) {
         if (opcode == effClose) continue;
         void* ptr = opcode == effGetChunk ? static_cast<void*>(&s.chunk) : s.text.data();
-        for (std::int32_t index : {-1, 0, 3, 6, 7}) {
+        for (std::int32_t index : {-1, 0, 3, +kParamMaster, +kNumParams}) {
             for (VstIntPtr value : {VstIntPtr{0}, VstIntPtr{1}, VstIntPtr{-1}, VstIntPtr{4}})
                 watch("dispatcher", opcode, index, [&] { e->dispatcher(e, opcode, index, value, ptr, 44100.0f); });
         }

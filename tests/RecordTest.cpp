@@ -19,7 +19,7 @@ namespace {
 // The framework's part of an effect, before any derived constructor adjusts it.
 class BareEffect : public PluginEffectEx {
 public:
-    BareEffect() : PluginEffectEx(nullptr, 5, 7) {}
+    BareEffect() : PluginEffectEx(nullptr, kNumPrograms, kNumParams) {}
     void process(float**, float**, std::int32_t) override {}
 
     using PluginEffect::blockSize;
@@ -52,8 +52,8 @@ RecordBytes expectedFrameworkRecord(void* object) {
     put(bytes, kOffsets.process, &processThunk);
     put(bytes, kOffsets.setParameter, &setParameterThunk);
     put(bytes, kOffsets.getParameter, &getParameterThunk);
-    put(bytes, kOffsets.numPrograms, std::int32_t{5});
-    put(bytes, kOffsets.numParams, std::int32_t{7});
+    put(bytes, kOffsets.numPrograms, kNumPrograms);
+    put(bytes, kOffsets.numParams, std::int32_t{kNumParams});
     put(bytes, kOffsets.numInputs, std::int32_t{1});
     put(bytes, kOffsets.numOutputs, std::int32_t{2});
     put(bytes, kOffsets.ioRatio, 1.0f);
@@ -178,7 +178,8 @@ TEST(Record, FieldSettersWriteTheirFields) {
 // Records what the entry functions hand over, and the order of close and destruction.
 class ForwardingProbe : public PluginEffectEx {
 public:
-    explicit ForwardingProbe(std::vector<std::string>& log) : PluginEffectEx(nullptr, 5, 7), log_(log) {}
+    explicit ForwardingProbe(std::vector<std::string>& log)
+        : PluginEffectEx(nullptr, kNumPrograms, kNumParams), log_(log) {}
     ~ForwardingProbe() override { log_.push_back("destroyed"); }
 
     VstIntPtr dispatcher(std::int32_t opcode, std::int32_t index, VstIntPtr value, void* ptr, float opt) override {

@@ -1,6 +1,7 @@
 // Calls the host contract rules out but real hosts make: parameter, text and
 // program calls from another thread while audio runs. Under the tsan preset
 // these runs are also checked for data races.
+#include "EffectEnums.h"
 #include "RandomSession.h"
 #include "TestPlugin.h"
 
@@ -23,7 +24,7 @@ using host::PluginInstance;
 // The contract's capacities, terminator included: every text must fit.
 bool textsFit(PluginInstance& plugin) {
     bool fit = plugin.programName().size() < kVstMaxProgNameLen;
-    for (std::int32_t i = -1; i <= 7; ++i) {
+    for (std::int32_t i = -1; i <= kNumParams; ++i) {
         fit = fit && plugin.parameterName(i).size() < kVstMaxParamNameLen;
         fit = fit && plugin.parameterDisplay(i).size() < kVstMaxParamDisplayLen;
         fit = fit && plugin.parameterLabel(i).size() < kVstMaxParamLabelLen;
@@ -41,7 +42,7 @@ bool bounded(const std::vector<float>& samples) {
 
 TEST(Threads, ProcessingStaysSoundWhileAnotherThreadChangesEverything) {
     const std::uint32_t seed = freshSeed();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    ZANDREL_TRACE_SEED(seed);
     auto plugin = newPluginInstance();
     ASSERT_EQ(plugin->error(), CreateError::kNone);
     constexpr std::size_t kFrames = 256;
@@ -54,14 +55,15 @@ TEST(Threads, ProcessingStaysSoundWhileAnotherThreadChangesEverything) {
     std::thread control([&] {
         std::mt19937 random(seed);
         while (!audioDone.load()) {
-            const auto index = static_cast<std::int32_t>(random() % 9) - 1;
+            const auto index = static_cast<std::int32_t>(random() % (kNumParams + 2)) - 1;
             const bool hostile = random() % 4 == 0;
             std::uniform_real_distribution<float> unit(0.0f, 1.0f);
             plugin->setParameter(index, hostile ? kHostileValues[random() % kHostileValues.size()] : unit(random));
             plugin->getParameter(index);
-            if (random() % 8 == 0) plugin->dispatch(effSetProgram, 0, static_cast<VstIntPtr>(random() % 8) - 1);
+            if (random() % 8 == 0)
+                plugin->dispatch(effSetProgram, 0, static_cast<VstIntPtr>(random() % (kNumPrograms + 3)) - 1);
             if (random() % 8 == 0) {
-                std::string name(random() % 64, 'n');
+                std::string name(random() % (2 * kVstMaxProgNameLen), 'n');
                 plugin->dispatch(effSetProgramName, 0, 0, name.data());
             }
             if (!textsFit(*plugin)) ++badTexts;
@@ -98,8 +100,8 @@ TEST(Threads, EachChannelBlockRunsWithTheSettingsItStartedWith) {
     std::atomic<bool> audioDone{false};
     std::thread control([&] {
         while (!audioDone.load()) {
-            plugin->setParameter(6, 0.5f);
-            plugin->setParameter(6, 1.0f);
+            plugin->setParameter(kParamMaster, 0.5f);
+            plugin->setParameter(kParamMaster, 1.0f);
         }
     });
 
@@ -145,7 +147,7 @@ Stereo render(PluginInstance& plugin, std::uint32_t settingsSeed, const Stereo& 
 
 TEST(Threads, TwoInstancesOnTwoThreadsMatchOneAfterTheOther) {
     const std::uint32_t seed = freshSeed();
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    ZANDREL_TRACE_SEED(seed);
     std::mt19937 random(seed);
     constexpr std::size_t kFrames = 1 << 16, kBlock = 512;
     const Stereo in = randomStereo(random, kFrames);

@@ -68,11 +68,17 @@ struct AEffect {
 // 'VstP', first character in the most significant byte.
 inline constexpr std::int32_t kEffectMagic = 0x56737450;
 
-// Text capacities the host's buffers provide, terminator included.
-inline constexpr std::size_t kVstMaxProgNameLen = 32;
-inline constexpr std::size_t kVstMaxParamNameLen = 11;
-inline constexpr std::size_t kVstMaxParamDisplayLen = 14;
-inline constexpr std::size_t kVstMaxParamLabelLen = 6;
+// Text capacities the host's buffers provide, terminator included. A plug-in
+// writes no more than these: nothing tells it the size of the buffer it gets.
+inline constexpr std::size_t kVstMaxProgNameLen = 32;      // effGetProgramName, effGetProgramNameIndexed
+inline constexpr std::size_t kVstMaxParamNameLen = 11;     // effGetParamName
+inline constexpr std::size_t kVstMaxParamDisplayLen = 14;  // effGetParamDisplay
+inline constexpr std::size_t kVstMaxParamLabelLen = 6;     // effGetParamLabel
+inline constexpr std::size_t kVstMaxEffectNameLen = 32;    // effGetEffectName
+inline constexpr std::size_t kVstMaxVendorStrLen = 64;     // effGetVendorString, audioMasterGetVendorString
+inline constexpr std::size_t kVstMaxProductStrLen = 64;    // effGetProductString, audioMasterGetProductString
+inline constexpr std::size_t kVstMaxErrorTextLen = 256;    // effGetErrorText
+// The eight characters of a formatted value (dB2string and its kin).
 inline constexpr std::size_t kVstValueTextLen = 9;
 
 // Bits of AEffect::flags.
@@ -103,7 +109,7 @@ enum : std::int32_t {
     effSetProgram = 2,       // value: program number
     effGetProgram = 3,       // answer: current program
     effSetProgramName = 4,   // ptr: name, at most 31 characters
-    effGetProgramName = 5,   // ptr: 32-byte buffer
+    effGetProgramName = 5,   // ptr: kVstMaxProgNameLen-byte buffer
     effGetParamLabel = 6,    // index, ptr: unit text
     effGetParamDisplay = 7,  // index, ptr: value text
     effGetParamName = 8,     // index, ptr: name text
@@ -127,7 +133,7 @@ enum : std::int32_t {
     effCanBeAutomated = 26,    // index: parameter
     effString2Parameter = 27,  // index, ptr: text
     effGetNumProgramCategories = 28,
-    effGetProgramNameIndexed = 29,  // value: category, index: program, ptr: name buffer
+    effGetProgramNameIndexed = 29,  // value: category, index: program, ptr: kVstMaxProgNameLen bytes
     effCopyProgram = 30,            // index: destination
     effConnectInput = 31,           // index: pin, value: connected
     effConnectOutput = 32,          // index: pin, value: connected
@@ -143,10 +149,10 @@ enum : std::int32_t {
     effSetSpeakerArrangement = 42,      // value: input arrangement (a pointer), ptr: output
     effSetBlockSizeAndSampleRate = 43,  // value: block size, opt: sample rate
     effSetBypass = 44,                  // value: bypassed
-    effGetEffectName = 45,              // ptr: text buffer
-    effGetErrorText = 46,               // ptr: text buffer
-    effGetVendorString = 47,            // ptr: text buffer
-    effGetProductString = 48,           // ptr: text buffer
+    effGetEffectName = 45,              // ptr: kVstMaxEffectNameLen bytes
+    effGetErrorText = 46,               // ptr: kVstMaxErrorTextLen bytes
+    effGetVendorString = 47,            // ptr: kVstMaxVendorStrLen bytes
+    effGetProductString = 48,           // ptr: kVstMaxProductStrLen bytes
     effGetVendorVersion = 49,
     effVendorSpecific = 50,  // all four arguments are the vendor's
     effCanDo = 51,           // ptr: capability text
@@ -160,7 +166,10 @@ enum : std::int32_t {
     kNumEffOpcodes = 59,
 };
 
-// Plug-in to host, through audioMasterCallback.
+// Plug-in to host, through audioMasterCallback. The numbers are the host's,
+// not ours to close up: 5 carries no request at this level of the interface,
+// so WantMidi stays at 6 where hosts look for it; 9 (SetTime) and 36 (SetIcon)
+// keep their names although the framework sends neither.
 enum : std::int32_t {
     audioMasterAutomate = 0,  // index: parameter, opt: value
     audioMasterVersion = 1,   // answer: host's interface version, 0 refuses
@@ -193,8 +202,8 @@ enum : std::int32_t {
     audioMasterOfflineGetCurrentMetaPass = 29,
     audioMasterSetOutputSampleRate = 30,    // opt: sample rate
     audioMasterGetSpeakerArrangement = 31,  // value: input pointer, ptr: output pointer
-    audioMasterGetVendorString = 32,        // ptr: text buffer
-    audioMasterGetProductString = 33,       // ptr: text buffer
+    audioMasterGetVendorString = 32,        // ptr: kVstMaxVendorStrLen bytes
+    audioMasterGetProductString = 33,       // ptr: kVstMaxProductStrLen bytes
     audioMasterGetVendorVersion = 34,
     audioMasterVendorSpecific = 35,
     audioMasterSetIcon = 36,

@@ -151,9 +151,10 @@ std::string drawPanels(const std::vector<Panel>& panels) {
                       "<style>.grid{stroke:#ddd}.unity{stroke:#bbb;stroke-dasharray:4 3}"
                       ".curve{fill:none;stroke:#c0392b;stroke-width:1.2;stroke-linejoin:round}</style>\n"
                       "<rect width=\"100%\" height=\"100%\" fill=\"#f8f8f8\"/>\n";
-    for (std::size_t i = 0; i < panels.size(); ++i)
-        svg += drawPanel(panels[i], static_cast<double>(i % kPanelsPerRow) * kPanelWidth,
-                         static_cast<double>(i / kPanelsPerRow) * kPanelHeight);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const std::size_t row = i / kPanelsPerRow, column = i % kPanelsPerRow;
+        svg += drawPanel(panels[i], static_cast<double>(column) * kPanelWidth, static_cast<double>(row) * kPanelHeight);
+    }
     return svg + "</svg>\n";
 }
 

@@ -64,7 +64,7 @@ std::vector<Point> transferCurve(Session& session) {
 }
 
 std::vector<Point> simplify(std::span<const Point> points, double tolerance) {
-    const std::vector<Point> candidates = columnExtremes(points);
+    std::vector<Point> candidates = columnExtremes(points);
     if (candidates.size() <= 2) return candidates;
     // Douglas-Peucker without recursion: every dropped point is within tolerance of the result.
     std::vector<bool> keep(candidates.size(), false);

@@ -37,6 +37,14 @@ class Install(unittest.TestCase):
         found = subprocess.run(["lv2ls"], capture_output=True, text=True, env=dict(os.environ, LV2_PATH=lv2_dir))
         self.assertIn("urn:zandrel:bitwise", found.stdout.split())
 
+    def test_the_installed_binary_is_stripped(self):
+        prefix = os.path.join(self.folder, "prefix")
+        self.install(prefix=prefix)
+        binary = os.path.join(prefix, "lib", "lv2", "Zandrel.lv2", "Zandrel.so")
+        sections = subprocess.run(["objdump", "-h", binary], capture_output=True, text=True, check=True)
+        self.assertNotIn(".debug_", sections.stdout)
+        self.assertIn(".gnu_debuglink", sections.stdout, "names the debug file kept in the build folder")
+
     def test_the_configured_folder_is_used_otherwise(self):
         # DESTDIR stages the install, so the configured place can be checked without writing to it.
         stage = os.path.join(self.folder, "stage")

@@ -52,7 +52,6 @@ public:
     }
 
     float masterGain() const { return master; }
-    std::int16_t maskBits() const { return mask; }
     // The mask's 16-bit pattern, for comparing with hex literals.
     std::uint16_t maskPattern() const { return static_cast<std::uint16_t>(mask.load()); }
     float wetGain() const { return wet; }
@@ -61,17 +60,11 @@ public:
     std::uint8_t zeroCorrectFlag() const { return zeroCorrect; }
     std::int32_t streamModeValue() const { return streamMode; }
     std::int8_t bitCountValue() const { return bitCount; }
-    // Up to the terminator, or all 32 bytes should it be missing.
+    // Up to the terminator, or the whole buffer should it be missing.
     std::string storedProgramName() const { return std::string(programName, strnlen(programName, sizeof programName)); }
     const char* programNameBytes() const { return programName; }
     std::int32_t currentProgram() const { return curProgram; }
-    KernelSettings kernelSettings() const { return snapshot(); }
 
-    float sampleRateValue() const { return sampleRate; }
-    std::int32_t blockSizeValue() const { return blockSize; }
-    std::int32_t programCount() const { return numPrograms; }
-    std::int32_t parameterCount() const { return numParams; }
-    const PluginEditor* editorObject() const { return editor; }
     audioMasterCallback hostCallback() const { return audioMaster; }
     const AEffect& record() const { return descriptor; }
 };

@@ -2,6 +2,7 @@
 // and the hostile values a host may pass where the contract allows 0..1.
 #pragma once
 
+#include "EffectEnums.h"
 #include "PluginInstance.h"
 #include "Seed.h"
 
@@ -24,9 +25,9 @@ inline constexpr std::array<float, 10> kHostileValues{
 // A factory program, then every parameter at a random value, now and then a
 // hostile one.
 inline void applyRandomSettings(host::PluginInstance& plugin, std::mt19937& random) {
-    plugin.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(random() % 5));
+    plugin.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(random() % kNumPrograms));
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (std::int32_t index = 0; index < 7; ++index) {
+    for (std::int32_t index = 0; index < kNumParams; ++index) {
         const bool hostile = random() % 8 == 0;
         plugin.setParameter(index, hostile ? kHostileValues[random() % kHostileValues.size()] : unit(random));
     }

@@ -2,6 +2,7 @@
 // is logged with its arguments and answers what the test configured.
 #pragma once
 
+#include "EffectEnums.h"
 #include "PluginEffectEx.h"
 
 #include <cstdint>
@@ -72,12 +73,10 @@ struct Answers {
 
 class RecordingEffect : public PluginEffectEx {
 public:
-    static constexpr std::int32_t kPrograms = 5;
-    static constexpr std::int32_t kParams = 7;
-
     // The log outlives the effect, so that the destructor's entry can be seen.
+    // The counts are the built effect's, so that one opcode table serves both.
     explicit RecordingEffect(std::vector<Call>& log, audioMasterCallback host = nullptr)
-        : PluginEffectEx(host, kPrograms, kParams), log_(log) {}
+        : PluginEffectEx(host, kNumPrograms, kNumParams), log_(log) {}
     ~RecordingEffect() override { record("~RecordingEffect", {}); }
 
     Answers answers;

@@ -1,10 +1,12 @@
 // Simplifying a curve for drawing: nothing a reader could see may go missing.
+#include "Seed.h"
 #include "TransferCurve.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -45,7 +47,9 @@ TEST(TransferCurve, ASawtoothKeepsEveryCorner) {
 
 TEST(TransferCurve, EveryDroppedPointStaysWithinAColumnOfTheDrawnLine) {
     // A noisy curve, 40 points to a column: the worst case for the reduction.
-    std::mt19937 random(7);
+    const std::uint32_t seed = test::fixedSeed(7);
+    ZANDREL_TRACE_SEED(seed);
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> noise(-20.0, 20.0);
     std::vector<Point> curve;
     for (int i = 0; i < 4000; ++i) curve.push_back({i / 40.0, std::sin(i / 300.0) * 50.0 + noise(random)});

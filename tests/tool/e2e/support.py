@@ -14,6 +14,12 @@ ZANDREL = os.environ["ZANDREL_PLUGIN"]
 FIXTURES = os.environ.get("FIXTURE_DIR", "")
 
 
+def fixed_seed(seed):
+    """The test's own seed, unless ZANDREL_SEED (decimal or 0x...) replaces it."""
+    replay = os.environ.get("ZANDREL_SEED", "")
+    return int(replay, 0) if replay else seed
+
+
 def fixture(kind):
     return os.path.join(FIXTURES, f"fixture_{kind}.so")
 

@@ -33,3 +33,12 @@ class Install(ToolTest):
                                                                                              CONFIGURED_VST_DIR)
         self.assertTrue(os.path.isfile(stage + os.path.join(vst_dir, "Zandrel.so")))
         self.assertTrue(os.access(stage + os.path.join(CONFIGURED_PREFIX, "bin", "plughost"), os.X_OK))
+
+    def test_what_is_installed_carries_no_debug_information(self):
+        prefix = self.path("prefix")
+        self.install("--prefix", prefix)
+        for installed in (os.path.join(prefix, "bin", "plughost"), os.path.join(prefix, "lib", "vst", "Zandrel.so")):
+            with self.subTest(installed=installed):
+                sections = subprocess.run(["objdump", "-h", installed], capture_output=True, text=True, check=True)
+                self.assertNotIn(".debug_", sections.stdout)
+                self.assertIn(".gnu_debuglink", sections.stdout, "names the debug file kept in the build folder")

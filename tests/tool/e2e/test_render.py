@@ -1,11 +1,10 @@
 """plughost render through the built plug-in, checked against a model of the
 programs computed here, sample by sample."""
 
-import filecmp
 import math
 import random
 
-from support import (ZANDREL, ToolTest, fixture, float32_bits, read_wav, run, to_float32, wet_integer,
+from support import (ZANDREL, ToolTest, fixed_seed, fixture, float32_bits, read_wav, run, to_float32, wet_integer,
                      wet_program, write_wav)
 
 # Edge values of the conversion to 16 bits: both zeros, the ends of the range,
@@ -57,7 +56,7 @@ class Render(ToolTest):
                 expected = 0.0 if x == 0 or math.isnan(x) else x
                 self.assertEqual(float32_bits(y), float32_bits(expected), f"input {x!r}")
 
-    def test_parameters_after_a_program_mix_wet_dry_and_master_as_described(self):
+    def test_parameters_set_after_a_program_scale_wet_and_dry_then_the_master_gain(self):
         dry, wet, master = 0.25, 0.5, 0.75
         frames = [(x, x / 3) for x in EDGE_SAMPLES if math.isfinite(x)]
         write_wav(self.path("in.wav"), frames)
@@ -95,9 +94,15 @@ class Render(ToolTest):
                 self.assertRan(run("diff", out, self.path("reference.wav")))
 
 
+def sample_bits(path):
+    _, _, frames = read_wav(path)
+    return [float32_bits(x) for frame in frames for x in frame]
+
+
 class Blocks(ToolTest):
     def test_any_block_size_sequence_gives_the_bits_of_one_big_block(self):
-        generator = random.Random(2024)
+        seed = fixed_seed(2024)
+        generator = random.Random(seed)
         frames = [(generator.uniform(-1.2, 1.2), generator.choice([0.0, generator.gauss(0, 0.3)]))
                   for _ in range(20000)]
         write_wav(self.path("in.wav"), frames)
@@ -108,10 +113,11 @@ class Blocks(ToolTest):
                     ["--accumulate", "--block", "999"]]
         variants += [["--random-blocks", str(seed), "--block", "700"] for seed in (1, 2, 3)]
         for options in variants:
-            with self.subTest(options=options):
+            with self.subTest(options=options, replay_with_ZANDREL_SEED=seed):
                 out = self.path("variant.wav")
                 self.assertRan(run("render", ZANDREL, self.path("in.wav"), out, *settings, *options))
-                self.assertTrue(filecmp.cmp(whole, out, shallow=False), "differs from one big block")
+                # Samples, not bytes: the header's peak chunk carries the time of writing.
+                self.assertEqual(sample_bits(out), sample_bits(whole), "differs from one big block")
 
 
 class FailedRender(ToolTest):

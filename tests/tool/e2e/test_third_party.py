@@ -4,15 +4,15 @@ box: a flat three-band equaliser (dpf-plugins-vst) leaves a signal as it was."""
 import json
 import math
 import os
-import sys
 import unittest
 
 from support import ToolTest, read_wav, run, write_wav
 
 THIRD_PARTY = os.environ.get("THIRD_PARTY_PLUGIN", "/usr/lib/vst/3BandEQ-vst.so")
-SKIP = 77  # CTest's SKIP_RETURN_CODE for this test
 
 
+@unittest.skipUnless(os.path.exists(THIRD_PARTY),
+                     f"{THIRD_PARTY} is not installed (scripts/setup.sh installs dpf-plugins-vst)")
 class ThirdParty(ToolTest):
     def test_info_and_render_give_sane_results(self):
         document = json.loads(self.assertRan(run("info", THIRD_PARTY, "--json")).stdout)
@@ -38,7 +38,4 @@ class ThirdParty(ToolTest):
 
 
 if __name__ == "__main__":
-    if not os.path.exists(THIRD_PARTY):
-        print(f"skipped: {THIRD_PARTY} is not installed (scripts/setup.sh installs dpf-plugins-vst)")
-        sys.exit(SKIP)
     unittest.main()
