@@ -227,7 +227,7 @@ TEST(Lv2Run, ActivationCyclesAndReconnectionsKeepTheSound) {
     const std::uint32_t seed = freshSeed();
     ZANDREL_TRACE_SEED(seed);
     std::mt19937 random(seed);
-    constexpr std::size_t kFrames = 3 * 512;
+    constexpr std::size_t kFrames = std::size_t{3} * 512;
     Stereo in = randomStereo(random, kFrames), steady = silence(kFrames), cycled = silence(kFrames);
     Controls controls;
     for (float& c : controls) c = randomPortValue(random);
