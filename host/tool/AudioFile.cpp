@@ -16,10 +16,6 @@
 namespace zandrel::tool {
 namespace {
 
-// The sizes of WAV and AIFF stop at 4 GiB; RF64 is chosen beforehand where the
-// length is known, and a file that grows past it anyway fails rather than break.
-constexpr std::int64_t kLargest4GiBData = 0xFFFFFFFFll - (1 << 20);
-
 bool plainSamples(int format) {
     const int encoding = format & SF_FORMAT_SUBMASK;
     return pcmBits(format) > 0 || encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
@@ -99,6 +95,8 @@ AudioWriter::AudioWriter(OutputFile& output, const AudioFormat& format)
     if (!file_) fail(sf_strerror(nullptr));
     // For the encodings left to libsndfile (float, double, codecs): clip rather than wrap.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The peak chunk of a float file carries the time of writing: without it, the same render gives the same bytes.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 AudioWriter::~AudioWriter() {
@@ -110,6 +108,7 @@ void AudioWriter::fail(const std::string& why) const {
 }
 
 void AudioWriter::write(const float* interleaved, std::int64_t frames) {
+    // RF64 is chosen beforehand where the length is known; a file that grows past 4 GiB anyway fails, not breaks.
     dataBytes_ += frames * bytesPerFrame_;
     if (limitedTo4GiB(container_) && dataBytes_ > kLargest4GiBData)
         fail("it passes 4 GiB, more than this container holds; write .rf64, .w64 or .caf");

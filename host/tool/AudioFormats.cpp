@@ -1,5 +1,6 @@
 #include "AudioFormats.h"
 
+#include "SampleConversion.h"
 #include "Text.h"
 #include "ToolError.h"
 
@@ -52,9 +53,6 @@ constexpr int kStreamable[] = {SF_FORMAT_WAV, SF_FORMAT_AU, SF_FORMAT_OGG, SF_FO
 constexpr int kStreamWavEncodings[] = {SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24,
                                        SF_FORMAT_PCM_32, SF_FORMAT_FLOAT,  SF_FORMAT_DOUBLE};
 
-// Leaves room for every chunk libsndfile writes besides the samples.
-constexpr std::int64_t kLargest4GiBData = 0xFFFFFFFFll - (1 << 20);
-
 std::vector<NamedFormat> namedContainers() {
     std::vector<NamedFormat> named(std::begin(kAliases), std::end(kAliases));
     int count = 0;
@@ -85,17 +83,6 @@ std::string formatName(int format) {
     return name.substr(0, name.find(" ("));  // "WAV (Microsoft)" is WAV
 }
 
-int pcmWidth(int encoding) {
-    switch (encoding) {
-        case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8: return 8;
-        case SF_FORMAT_PCM_16: return 16;
-        case SF_FORMAT_PCM_24: return 24;
-        case SF_FORMAT_PCM_32: return 32;
-        default: return 0;
-    }
-}
-
 // The resolution an encoding stands for when it is not plain PCM or float.
 int equivalentBits(int encoding) {
     switch (encoding) {
@@ -104,7 +91,7 @@ int equivalentBits(int encoding) {
         case SF_FORMAT_ALAC_24: return 24;
         case SF_FORMAT_ALAC_32: return 32;
         case SF_FORMAT_DPCM_8: return 8;
-        default: return pcmWidth(encoding) ? pcmWidth(encoding) : 16;
+        default: return pcmBits(encoding) ? pcmBits(encoding) : 16;
     }
 }
 
@@ -236,10 +223,10 @@ int nearestEncoding(int input, const std::vector<int>& candidates) {
         constexpr std::array<int, 5> kPcm = {SF_FORMAT_PCM_S8, SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24,
                                              SF_FORMAT_PCM_32};
         for (const int pcm : kPcm)
-            if (pcmWidth(pcm) >= bits) preference.push_back(pcm);
+            if (pcmBits(pcm) >= bits) preference.push_back(pcm);
         preference.insert(preference.end(), {SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE});
         for (auto pcm = kPcm.rbegin(); pcm != kPcm.rend(); ++pcm)
-            if (pcmWidth(*pcm) < bits) preference.push_back(*pcm);
+            if (pcmBits(*pcm) < bits) preference.push_back(*pcm);
     }
     for (const int encoding : preference)
         if (contains(candidates, encoding)) return encoding;
@@ -249,7 +236,7 @@ int nearestEncoding(int input, const std::vector<int>& candidates) {
 int bytesPerSample(int encoding) {
     if (encoding == SF_FORMAT_DOUBLE) return 8;
     if (encoding == SF_FORMAT_FLOAT) return 4;
-    return std::max(1, pcmWidth(encoding) / 8);
+    return std::max(1, pcmBits(encoding) / 8);
 }
 
 bool limitedTo4GiB(int container) {

@@ -55,7 +55,9 @@ int nearestEncoding(int input, const std::vector<int>& candidates);
 // companded ones, at most 1 for the compressed ones.
 int bytesPerSample(int encoding);
 
-// Containers whose size fields stop at 4 GiB.
+// Containers whose size fields stop at 4 GiB, and the most sample bytes plughost
+// puts in one, leaving room for every chunk libsndfile writes besides the samples.
 bool limitedTo4GiB(int container);
+inline constexpr std::int64_t kLargest4GiBData = 0xFFFFFFFFll - (1 << 20);
 
 }  // namespace zandrel::tool
