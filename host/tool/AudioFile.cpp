@@ -34,7 +34,7 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
         throw ToolError(ExitCode::kFileMissing, "cannot read " + path + ": " + std::strerror(errno));
     }
     SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    file_.reset(sf_open(path.c_str(), SFM_READ, &info));
     if (!file_)
         throw ToolError(ExitCode::kAudioFile, path + " is not a sound file we can read: " + sf_strerror(nullptr));
     format_ = {info.format, info.channels, info.samplerate};
@@ -48,9 +48,7 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     }
 }
 
-AudioReader::~AudioReader() {
-    if (file_) sf_close(file_);
-}
+void AudioReader::Closer::operator()(sf_private_tag* file) const { sf_close(file); }
 
 void AudioReader::warnShort(std::int64_t got, std::int64_t promised) {
     if (warned_) return;
@@ -59,18 +57,18 @@ void AudioReader::warnShort(std::int64_t got, std::int64_t promised) {
 }
 
 std::int64_t AudioReader::read(float* interleaved, std::int64_t frames) {
-    return checked(sf_readf_float(file_, interleaved, frames), frames);
+    return checked(sf_readf_float(file_.get(), interleaved, frames), frames);
 }
 
 std::int64_t AudioReader::read(double* interleaved, std::int64_t frames) {
-    return checked(sf_readf_double(file_, interleaved, frames), frames);
+    return checked(sf_readf_double(file_.get(), interleaved, frames), frames);
 }
 
 // A short read is the end of the file, unless libsndfile says it was damage:
 // a render must not pass a truncated result off as complete.
 std::int64_t AudioReader::checked(std::int64_t got, std::int64_t wanted) {
-    if (got < wanted && sf_error(file_) != SF_ERR_NO_ERROR)
-        throw ToolError(ExitCode::kAudioFile, "cannot read " + path_ + ": " + sf_strerror(file_));
+    if (got < wanted && sf_error(file_.get()) != SF_ERR_NO_ERROR)
+        throw ToolError(ExitCode::kAudioFile, "cannot read " + path_ + ": " + sf_strerror(file_.get()));
     done_ += got;
     if (got < wanted && done_ < frames_) warnShort(done_, frames_);
     return got;

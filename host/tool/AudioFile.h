@@ -7,6 +7,7 @@
 #include "OutputFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,6 @@ public:
     // Throws ToolError(kFileMissing) or, for a file that is not sound,
     // ToolError(kAudioFile). Warns when the header promises more frames than the file holds.
     explicit AudioReader(const std::string& path);
-    ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
 
@@ -36,8 +36,12 @@ private:
     std::int64_t checked(std::int64_t got, std::int64_t wanted);
     void warnShort(std::int64_t got, std::int64_t promised);
 
+    struct Closer {
+        void operator()(sf_private_tag* file) const;
+    };
+
     std::string path_;
-    sf_private_tag* file_ = nullptr;
+    std::unique_ptr<sf_private_tag, Closer> file_;
     AudioFormat format_;
     std::int64_t frames_ = 0;
     std::int64_t done_ = 0;

@@ -69,10 +69,15 @@ void syncFolder(const std::string& path) {
 }  // namespace
 
 OutputFile::OutputFile(OutputTarget target) : target_(std::move(target)) {
-    if (target_.kind == TargetKind::kStandardOutput || target_.kind == TargetKind::kStream)
-        openStream();
-    else
-        openStaging();
+    try {
+        if (target_.kind == TargetKind::kStandardOutput || target_.kind == TargetKind::kStream)
+            openStream();
+        else
+            openStaging();
+    } catch (...) {
+        discard();
+        throw;
+    }
 }
 
 OutputFile::~OutputFile() {

@@ -42,7 +42,8 @@ volatile int* volatile nowhere = nullptr;
     return recurse(depth + 1) + frame[0];
 }
 
-void die() {
+// A sanitized build would report the null write itself instead of faulting as the test expects.
+__attribute__((no_sanitize("undefined"))) void die() {
     const char* how = std::getenv("ZANDREL_FIXTURE_SIGNAL");
     const std::string_view kind = how ? how : "term";
     if (kind == "abort") std::abort();
