@@ -20,7 +20,7 @@ namespace {
 
 // Hidden beside the destination, so that a rename into place stays on one file system.
 std::string stagingName(const std::string& path) {
-    static std::mt19937_64 generator{std::random_device{}()};
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     const auto slash = path.find_last_of('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     char suffix[24];
