@@ -1,5 +1,7 @@
 #include "PluginInstance.h"
 
+#include "PluginCall.h"
+
 #include <cstring>
 
 namespace zandrel::host {
@@ -17,7 +19,11 @@ PluginInstance::PluginInstance(VstPluginMainProc entry, HostSettings settings, R
     : settings_(settings), responder_(responder ? std::move(responder) : Responder(defaultAnswer)) {
     PluginInstance* outer = creating;
     creating = this;
-    AEffect* effect = entry(callback);
+    AEffect* effect = nullptr;
+    {
+        const CallScope scope(CallSite::kEntry);
+        effect = entry(callback);
+    }
     creating = outer;
     if (!effect) {
         error_ = CreateError::kEntryReturnedNull;
@@ -68,24 +74,34 @@ VstIntPtr PluginInstance::defaultAnswer(PluginInstance& instance, const HostCall
 }
 
 VstIntPtr PluginInstance::dispatch(std::int32_t opcode, std::int32_t index, VstIntPtr value, void* ptr, float opt) {
+    const CallScope scope(CallSite::kDispatcher, opcode);
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
 void PluginInstance::process(float** inputs, float** outputs, std::int32_t frames) {
+    const CallScope scope(CallSite::kProcess);
     effect_->process(effect_, inputs, outputs, frames);
 }
 
 void PluginInstance::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
+    const CallScope scope(CallSite::kProcessReplacing);
     effect_->processReplacing(effect_, inputs, outputs, frames);
 }
 
-void PluginInstance::setParameter(std::int32_t index, float value) { effect_->setParameter(effect_, index, value); }
+void PluginInstance::setParameter(std::int32_t index, float value) {
+    const CallScope scope(CallSite::kSetParameter);
+    effect_->setParameter(effect_, index, value);
+}
 
-float PluginInstance::getParameter(std::int32_t index) { return effect_->getParameter(effect_, index); }
+float PluginInstance::getParameter(std::int32_t index) {
+    const CallScope scope(CallSite::kGetParameter);
+    return effect_->getParameter(effect_, index);
+}
 
 VstIntPtr PluginInstance::close() {
     AEffect* effect = effect_;
     effect_ = nullptr;
+    const CallScope scope(CallSite::kDispatcher, effClose);
     return effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 

@@ -1,6 +1,10 @@
 #include "PluginLibrary.h"
 
+#include "BinaryKind.h"
+#include "PluginCall.h"
+
 #include <cstdio>
+#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -18,15 +22,29 @@ bool readable(const std::string& path) {
     return true;
 }
 
+// The loader's refusal, or, for a library of another system, the reason in plain words.
+void refused(const std::string& path, LoadError& error, std::string& text, std::string loaderText) {
+    const std::string foreign = foreignDescription(sniffBinary(path));
+    error = foreign.empty() ? LoadError::kNotLoadable : LoadError::kForeign;
+    text = foreign.empty() ? std::move(loaderText) : foreign;
+}
+
 }  // namespace
 
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
 #if defined(_WIN32)
     // LoadLibrary also searches the program's folder for a bare file name.
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = nullptr;
+    {
+        const CallScope scope(CallSite::kLoad);
+        module = LoadLibraryA(path.c_str());
+    }
     if (!module) {
-        error_ = readable(path) ? LoadError::kNotLoadable : LoadError::kFileMissing;
-        errorText_ = "LoadLibrary failed with error " + std::to_string(GetLastError());
+        const std::string loaderText = "LoadLibrary failed with error " + std::to_string(GetLastError());
+        if (readable(path))
+            refused(path, error_, errorText_, loaderText);
+        else
+            error_ = LoadError::kFileMissing;
         return;
     }
     handle_ = reinterpret_cast<void*>(module);
@@ -41,11 +59,13 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     // A bare file name would send dlopen down the library search path, to
     // another file or none: the caller means the file it just named.
     const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+    {
+        const CallScope scope(CallSite::kLoad);
+        handle_ = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!handle_) {
-        error_ = LoadError::kNotLoadable;
         const char* why = dlerror();
-        errorText_ = why ? why : "dlopen failed";
+        refused(path, error_, errorText_, why ? why : "dlopen failed");
         return;
     }
     void* handle = handle_;
@@ -58,6 +78,7 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
 
 PluginLibrary::~PluginLibrary() {
     if (!handle_) return;
+    const CallScope scope(CallSite::kUnload);
 #if defined(_WIN32)
     FreeLibrary(reinterpret_cast<HMODULE>(handle_));
 #else

@@ -11,6 +11,7 @@ enum class LoadError {
     kNone,
     kFileMissing,  // no such file, or not readable
     kNotLoadable,  // the platform's loader refused it
+    kForeign,      // built for another system or word size; errorText() says which
     kNoEntry,      // neither VSTPluginMain nor main is exported
 };
 

@@ -1,12 +1,13 @@
-// Sound files through libsndfile: a reader of interleaved frames, and a writer
-// that quantises PCM itself and publishes the file only when it is complete.
+// Sound files through libsndfile: a reader of interleaved frames that says when
+// a file ends before its header promised, and a writer that quantises PCM
+// itself and writes through an OutputFile.
 #pragma once
 
-#include "TempOutput.h"
+#include "AudioFormats.h"
+#include "OutputFile.h"
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,29 +15,17 @@ struct sf_private_tag;
 
 namespace zandrel::tool {
 
-struct AudioFormat {
-    int format = 0;  // libsndfile's container and encoding bits
-    std::int32_t channels = 0;
-    std::int32_t sampleRate = 0;
-};
-
-// "WAV float", "FLAC pcm16" and the like, for messages.
-std::string describe(const AudioFormat& format);
-
-// The input's format with the container and encoding the user named replaced;
-// throws ToolError(kBadOption) for a combination libsndfile cannot write.
-AudioFormat chooseOutputFormat(AudioFormat input, const std::optional<std::string>& type,
-                               const std::optional<std::string>& encoding);
-
 class AudioReader {
 public:
-    // Throws ToolError(kFileMissing) or, for a file that is not sound, ToolError(kAudioFile).
+    // Throws ToolError(kFileMissing) or, for a file that is not sound,
+    // ToolError(kAudioFile). Warns when the header promises more frames than the file holds.
     explicit AudioReader(const std::string& path);
-    ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
 
     const AudioFormat& format() const { return format_; }
+    // The frames there are to read (libsndfile's count, which a truncated file
+    // already shortened), or -1 where the file does not say (a FLAC stream).
     std::int64_t frames() const { return frames_; }
     // Up to `frames` interleaved frames, fewer only at the end; PCM arrives
     // scaled by 2^-(bits-1), exactly. Throws ToolError(kAudioFile) on damage.
@@ -45,33 +34,42 @@ public:
 
 private:
     std::int64_t checked(std::int64_t got, std::int64_t wanted);
+    void warnShort(std::int64_t got, std::int64_t promised);
+
+    struct Closer {
+        void operator()(sf_private_tag* file) const;
+    };
 
     std::string path_;
-    sf_private_tag* file_ = nullptr;
+    std::unique_ptr<sf_private_tag, Closer> file_;
     AudioFormat format_;
     std::int64_t frames_ = 0;
+    std::int64_t done_ = 0;
+    bool warned_ = false;
 };
 
 class AudioWriter {
 public:
-    // Throws ToolError(kAudioFile) when the file cannot be started.
-    AudioWriter(const std::string& path, const AudioFormat& format);
-    // Without commit(), nothing appears at the path.
+    // Throws ToolError(kAudioFile) when libsndfile cannot start the file.
+    AudioWriter(OutputFile& output, const AudioFormat& format);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
 
     void write(const float* interleaved, std::int64_t frames);
+    // Finishes the file and commits the output; without it nothing appears.
     void commit();
 
 private:
-    void closeFile();
+    [[noreturn]] void fail(const std::string& why) const;
 
-    std::string path_;
-    TempOutput output_;
+    OutputFile& output_;
     sf_private_tag* file_ = nullptr;
+    int container_ = 0;
     int pcmBits_ = 0;
     std::int32_t channels_ = 0;
+    std::int64_t dataBytes_ = 0;
+    std::int64_t bytesPerFrame_ = 0;
     std::vector<std::int32_t> quantised_;
 };
 

@@ -1,6 +1,7 @@
 #include "Bench.h"
 
 #include "Session.h"
+#include "Text.h"
 #include "ToolError.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ Timing measure(std::vector<double> seconds) {
 void bench(const BenchCommand& command) {
     const std::int32_t largest = *std::max_element(command.blocks.begin(), command.blocks.end());
     Session session(command.plugin, processingSettings(command.sampleRate, largest));
-    session.requireChannels();
+    session.requireEffect();
     session.configure();
     const AEffect& record = session.record();
     session.apply(command.settings);
@@ -67,9 +68,15 @@ void bench(const BenchCommand& command) {
         }
     };
 
-    std::printf("%s: %zu frames a run at %g Hz, %d warm-up runs, %d timed runs, %s entry\n", command.plugin.c_str(),
-                frames, command.sampleRate, command.warmup, command.runs, replacing ? "replacing" : "accumulating");
-    std::printf("%8s %12s %12s %12s %14s\n", "block", "min ms", "median ms", "ns/sample", "x real-time");
+    // A channel sample is one sample of one output channel, as the kernel benchmarks count them.
+    const double samples = static_cast<double>(frames) * std::max(1, record.numOutputs);
+    std::printf("%s: %s a run at %g Hz into %s, %s, %s, %s entry\n", command.plugin.c_str(),
+                count(static_cast<std::int64_t>(frames), "frame").c_str(), command.sampleRate,
+                count(record.numOutputs, "output").c_str(), count(command.warmup, "warm-up run").c_str(),
+                count(command.runs, "timed run").c_str(), replacing ? "replacing" : "accumulating");
+    std::printf("the median and the fastest run; ns per channel sample; real-time factor of the median\n");
+    std::printf("%8s %12s %12s %18s %18s %16s\n", "block", "median ms", "min ms", "median ns/sample", "min ns/sample",
+                "x real-time");
     for (const std::int32_t block : command.blocks) {
         // The block size may change only while the plug-in is suspended.
         session.suspend();
@@ -84,8 +91,8 @@ void bench(const BenchCommand& command) {
         }
         const Timing t = measure(seconds);
         const double audioSeconds = static_cast<double>(frames) / command.sampleRate;
-        std::printf("%8d %12.4f %12.4f %12.3f %14.1f\n", block, t.minimum * 1e3, t.median * 1e3,
-                    t.minimum * 1e9 / static_cast<double>(frames), audioSeconds / t.minimum);
+        std::printf("%8d %12.4f %12.4f %18.3f %18.3f %16.1f\n", block, t.median * 1e3, t.minimum * 1e3,
+                    t.median * 1e9 / samples, t.minimum * 1e9 / samples, audioSeconds / t.median);
     }
     session.suspend();
 }

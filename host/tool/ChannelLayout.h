@@ -1,4 +1,4 @@
-// Which channel counts a render can connect to a plug-in.
+// Which plug-ins a render can drive, and which files it can connect to them.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,11 @@
 #include <string>
 
 namespace zandrel::tool {
+
+// Why `plugin` cannot process audio files at all (an instrument, no inputs or
+// no outputs), or nothing. There is no upper limit: the output format has its own.
+std::optional<std::string> pluginProblem(const std::string& plugin, std::int32_t inputs, std::int32_t outputs,
+                                         bool synth);
 
 // Why a file with `fileChannels` cannot feed the plug-in, or nothing when it can:
 // the counts match, or a mono file feeds every input.

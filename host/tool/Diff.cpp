@@ -1,14 +1,28 @@
 #include "Diff.h"
 
 #include "AudioFile.h"
+#include "Text.h"
 #include "ToolError.h"
+#include "Warnings.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace zandrel::tool {
+namespace {
+
+// A NaN met a number somewhere: no size to give.
+std::string measure(double value) {
+    if (std::isnan(value)) return "not a number";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+}  // namespace
 
 double DiffStats::rms() const { return samples == 0 ? 0.0 : std::sqrt(sumOfSquares / static_cast<double>(samples)); }
 
@@ -32,35 +46,50 @@ void accumulateDiff(DiffStats& stats, std::span<const double> a, std::span<const
 }
 
 int diff(const DiffCommand& command) {
+    Warnings::setStrict(command.strict);
     AudioReader a(command.first);
     AudioReader b(command.second);
     const AudioFormat& fa = a.format();
     const AudioFormat& fb = b.format();
-    if (fa.channels != fb.channels || a.frames() != b.frames()) {
-        std::printf("different shape: %s has %d channels x %lld frames, %s has %d x %lld\n", command.first.c_str(),
-                    fa.channels, static_cast<long long>(a.frames()), command.second.c_str(), fb.channels,
-                    static_cast<long long>(b.frames()));
+    // `doneA` and `doneB` frames have been read; a length the header does not give is counted to the end.
+    const auto differentShape = [&](std::int64_t doneA, std::int64_t doneB) {
+        const auto length = [](AudioReader& reader, std::int64_t done) {
+            if (reader.frames() >= 0) return reader.frames();
+            std::vector<double> rest(static_cast<std::size_t>(4096 * reader.format().channels));
+            for (std::int64_t n; (n = reader.read(rest.data(), 4096)) > 0;) done += n;
+            return done;
+        };
+        std::printf("different shape: %s has %s x %s, %s has %s x %s\n", command.first.c_str(),
+                    count(fa.channels, "channel").c_str(), count(length(a, doneA), "frame").c_str(),
+                    command.second.c_str(), count(fb.channels, "channel").c_str(),
+                    count(length(b, doneB), "frame").c_str());
         return static_cast<int>(ExitCode::kDifferent);
-    }
+    };
+    if (fa.channels != fb.channels || (a.frames() >= 0 && b.frames() >= 0 && a.frames() != b.frames()))
+        return differentShape(0, 0);
+
     constexpr std::int64_t kBlock = 65536;
     const auto size = static_cast<std::size_t>(kBlock) * static_cast<std::size_t>(fa.channels);
     std::vector<double> bufferA(size), bufferB(size);
     DiffStats stats;
     for (std::int64_t frame = 0;;) {
-        const std::int64_t n = a.read(bufferA.data(), kBlock);
-        if (n <= 0 || b.read(bufferB.data(), n) != n) break;
-        const auto samples = static_cast<std::size_t>(n) * static_cast<std::size_t>(fa.channels);
+        const std::int64_t na = a.read(bufferA.data(), kBlock);
+        const std::int64_t nb = b.read(bufferB.data(), kBlock);
+        if (na != nb) return differentShape(frame + na, frame + nb);
+        if (na <= 0) break;
+        const auto samples = static_cast<std::size_t>(na) * static_cast<std::size_t>(fa.channels);
         accumulateDiff(stats, {bufferA.data(), samples}, {bufferB.data(), samples}, fa.channels, frame);
-        frame += n;
+        frame += na;
     }
     if (fa.sampleRate != fb.sampleRate)
         std::printf("note: sample rates differ (%d and %d Hz)\n", fa.sampleRate, fb.sampleRate);
     if (stats.identical) {
-        std::printf("identical: %lld samples\n", static_cast<long long>(stats.samples));
+        std::printf("identical: %s\n", count(stats.samples, "sample").c_str());
         return static_cast<int>(ExitCode::kOk);
     }
-    std::printf("different: first at frame %lld channel %d; max abs difference %.9g, rms difference %.9g\n",
-                static_cast<long long>(stats.first->frame), stats.first->channel, stats.maxAbsolute, stats.rms());
+    std::printf("different: first at frame %lld channel %d; max abs difference %s, rms difference %s\n",
+                static_cast<long long>(stats.first->frame), stats.first->channel, measure(stats.maxAbsolute).c_str(),
+                measure(stats.rms()).c_str());
     const bool within = command.tolerance && stats.maxAbsolute <= *command.tolerance;  // false for NaN
     if (within) std::printf("within tolerance %.9g\n", *command.tolerance);
     return static_cast<int>(within ? ExitCode::kOk : ExitCode::kDifferent);

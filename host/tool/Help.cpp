@@ -2,55 +2,59 @@
 
 namespace zandrel::tool {
 
-const char* const kHelpText = R"(plughost: a command-line host for VST 2 plug-ins (Linux .so)
+const char* const kToolHelp = "plughost: a command-line host for VST 2 plug-ins (Linux .so)";
 
-usage:
-  plughost info PLUGIN [--json] [--program N] [--param INDEX=VALUE]...
-      The record (magic, unique ID, version, channels, flags), category, VST
-      version, canDo answers, every parameter (after the settings given) and
-      every program name.
-  plughost render PLUGIN IN OUT [options]
-      IN through the plug-in into OUT (WAV, AIFF, FLAC; PCM or float). A mono
-      file feeds every plug-in input. OUT keeps IN's format unless told, and
-      appears only once it is complete.
-        --program N           select factory program N first
-        --param INDEX=VALUE   set a parameter (0 to 1) after that; repeatable
-        --block N             block size, 1..1048576 (default 512)
-        --random-blocks SEED  block sizes drawn from 1..N by SEED, as hosts vary them
-        --sample-rate HZ      the rate the plug-in is told (default: IN's)
-        --accumulate          use the accumulating entry instead of the replacing one
-        --in-place            the output buffers are the input buffers
-        --type wav|aiff|flac  output container
-        --encoding pcm16|pcm24|pcm32|float|double
-        --quiet               no progress bar
-  plughost diff A B [--tolerance X]
-      Compares two sound files sample by sample: bit-identical or not, the first
-      differing sample, the largest absolute and the RMS difference. They match
-      when bit-identical, or with --tolerance when no difference exceeds X.
-  plughost bench PLUGIN [options]
-      Minimum and median time of repeated runs after a warm-up, ns per sample
-      frame and times real-time, per block size.
-        --blocks 32,64,512,4096   block sizes
-        --seconds S               signal length of one run (default 1)
-        --runs N  --warmup N      timed and untimed runs (default 10 and 2)
-        --sample-rate HZ  --program N  --param INDEX=VALUE
-  plughost plot PLUGIN OUT.svg [options]
-      The transfer curve, output against input over -1..1 at every 16-bit step.
-        --programs            one panel per factory program
-        --program N  --param INDEX=VALUE  --sample-rate HZ
+const SubcommandHelp kInfoHelp = {"what a plug-in says about itself",
+                                  R"(The record (magic, unique ID, version, channels, flags), category, VST version,
+canDo answers, every parameter (after the settings given) and every program name.
+)"};
 
-exit codes:
+const SubcommandHelp kRenderHelp = {"a sound file through the plug-in",
+                                    R"(A mono IN feeds every plug-in input; otherwise IN has as many channels as the
+plug-in has inputs, and OUT gets one channel per output. A regular OUT appears
+only once it is complete, and an existing one keeps its permissions; a device,
+FIFO or socket is written in place; - is the standard output (not a terminal).
+OUT may not be IN or the plug-in, by any name.
+
+OUT's extension chooses the container unless --type names one: wav, aif, aiff,
+flac, ogg, oga, opus, mp3, w64, rf64, caf, au, snd, raw, and the others libsndfile
+writes (avr, htk, iff, svx, mat, mpc, paf, pvf, sd2, sds, sf, sph, voc, wve, xi,
+wavex). Without an extension OUT keeps IN's container; - is WAV. The encoding is
+IN's where the container holds it, else the nearest one it does; a WAV that would
+pass 4 GiB is written as RF64. A pipe takes wav, au, ogg or raw.
+)"};
+
+const SubcommandHelp kDiffHelp = {"two sound files compared sample by sample",
+                                  R"(Bit-identical or not, the first differing sample, the largest absolute and the
+RMS difference. They match when bit-identical, or with --tolerance when no
+difference exceeds X. Exit 0 when they match, 1 when they differ.
+)"};
+
+const SubcommandHelp kBenchHelp = {"the plug-in's processing time per block size",
+                                   R"(Repeated runs over a swept sine after a warm-up: the median and the fastest run,
+in ms per run and in ns per channel sample (one sample of one output channel),
+and the real-time factor of the median.
+)"};
+
+const SubcommandHelp kPlotHelp = {"the transfer curve as an SVG picture",
+                                  R"(Output against input over -1..1 at every 16-bit step, for the current settings
+or one panel per factory program. OUT may be - for the standard output.
+)"};
+
+const char* const kExitCodesHelp = R"(exit codes:
   0  success; diff: the files match
   1  diff: the files differ
   2  bad command line or option value
   3  a file is missing or unreadable
-  4  not a plug-in: the library cannot be loaded or exports no entry
+  4  not a plug-in for this plughost: the library cannot be loaded or exports no entry
   5  the plug-in's entry returned no instance
   6  the entry returned a record with the wrong magic
-  7  the plug-in's channels do not fit (e.g. a file with more channels than inputs)
-  8  not a sound file we can read, or the output cannot be written
+  7  the plug-in's channels do not fit (an instrument; a file with more channels than inputs)
+  8  not a sound file we can read, the output cannot be written, or a warning under --strict
   9  anything else (out of memory, say)
-  128+N  stopped by signal N; no output file is left behind
+  128+N  stopped by signal N (a crash inside the plug-in says which call); no output file is left behind
+
+'plughost SUBCOMMAND --help' tells about one subcommand.
 )";
 
 }  // namespace zandrel::tool

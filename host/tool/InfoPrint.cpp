@@ -1,6 +1,9 @@
 // The two forms of `plughost info`: aligned text for people, JSON for scripts.
 #include "Info.h"
 #include "Json.h"
+#include "Text.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 
@@ -39,7 +42,7 @@ void printText(const PluginInfo& info, std::FILE* out) {
     std::fprintf(out, "  category      %s (%lld)\n", categoryName(info.category).c_str(),
                  static_cast<long long>(info.category));
     std::fprintf(out, "  channels      %d in, %d out\n", info.numInputs, info.numOutputs);
-    std::fprintf(out, "  latency       %d samples\n", info.initialDelay);
+    std::fprintf(out, "  latency       %s\n", count(info.initialDelay, "sample").c_str());
     std::string flags;
     for (const std::string& name : flagNames(info.flags)) flags += name + " ";
     std::fprintf(out, "  flags         %s(0x%X)\n", flags.c_str(), static_cast<unsigned>(info.flags));
@@ -57,50 +60,44 @@ void printText(const PluginInfo& info, std::FILE* out) {
 }
 
 void printJson(const PluginInfo& info, std::FILE* out) {
-    const auto field = [out](const char* name, const std::string& value, bool last = false) {
-        std::fprintf(out, "  \"%s\": %s%s\n", name, value.c_str(), last ? "" : ",");
-    };
+    using Json = nlohmann::ordered_json;
     const auto code = [](std::int32_t value) {
-        return "{\"text\": " + jsonString(fourCharacters(value)) + ", \"hex\": " + jsonString(hex(value)) +
-               ", \"value\": " + std::to_string(value) + "}";
+        return Json{{"text", fourCharacters(value)}, {"hex", hex(value)}, {"value", value}};
     };
-    std::fprintf(out, "{\n");
-    field("path", jsonString(info.path));
-    field("magic", code(info.magic));
-    field("uniqueID", code(info.uniqueID));
-    field("version", std::to_string(info.version));
-    field("effectName", jsonString(info.effectName));
-    field("vendor", jsonString(info.vendor));
-    field("vendorVersion", std::to_string(info.vendorVersion));
-    field("product", jsonString(info.product));
-    field("vstVersion", std::to_string(info.vstVersion));
-    field("category", "{\"value\": " + std::to_string(info.category) +
-                          ", \"name\": " + jsonString(categoryName(info.category)) + "}");
-    field("numPrograms", std::to_string(info.numPrograms));
-    field("numParams", std::to_string(info.numParams));
-    field("numInputs", std::to_string(info.numInputs));
-    field("numOutputs", std::to_string(info.numOutputs));
-    field("initialDelay", std::to_string(info.initialDelay));
-    std::string names;
-    for (const std::string& name : flagNames(info.flags)) names += (names.empty() ? "" : ", ") + jsonString(name);
-    field("flags", "{\"value\": " + std::to_string(info.flags) + ", \"names\": [" + names + "]}");
-    std::string canDo;
-    for (const auto& [capability, answer] : info.canDo)
-        canDo += (canDo.empty() ? "" : ", ") + jsonString(capability) + ": " + std::to_string(answer);
-    field("canDo", "{" + canDo + "}");
-    field("currentProgram", std::to_string(info.currentProgram));
-    std::fprintf(out, "  \"parameters\": [");
-    for (std::size_t i = 0; i < info.parameters.size(); ++i) {
-        const ParameterInfo& p = info.parameters[i];
-        std::fprintf(out, "%s\n    {\"index\": %d, \"name\": %s, \"display\": %s, \"label\": %s, \"value\": %s}",
-                     i ? "," : "", p.index, jsonString(p.name).c_str(), jsonString(p.display).c_str(),
-                     jsonString(p.label).c_str(), jsonNumber(p.value).c_str());
-    }
-    std::fprintf(out, "%s],\n  \"programs\": [", info.parameters.empty() ? "" : "\n  ");
+    Json document;
+    document["path"] = utf8Text(info.path);
+    document["magic"] = code(info.magic);
+    document["uniqueID"] = code(info.uniqueID);
+    document["version"] = info.version;
+    document["effectName"] = utf8Text(info.effectName);
+    document["vendor"] = utf8Text(info.vendor);
+    document["vendorVersion"] = info.vendorVersion;
+    document["product"] = utf8Text(info.product);
+    document["vstVersion"] = info.vstVersion;
+    document["category"] = {{"value", info.category}, {"name", categoryName(info.category)}};
+    document["numPrograms"] = info.numPrograms;
+    document["numParams"] = info.numParams;
+    document["numInputs"] = info.numInputs;
+    document["numOutputs"] = info.numOutputs;
+    document["initialDelay"] = info.initialDelay;
+    document["flags"] = {{"value", info.flags}, {"names", flagNames(info.flags)}};
+    Json canDo = Json::object();
+    for (const auto& [capability, answer] : info.canDo) canDo[capability] = answer;
+    document["canDo"] = canDo;
+    document["currentProgram"] = info.currentProgram;
+    Json parameters = Json::array();
+    for (const ParameterInfo& p : info.parameters)
+        parameters.push_back({{"index", p.index},
+                              {"name", utf8Text(p.name)},
+                              {"display", utf8Text(p.display)},
+                              {"label", utf8Text(p.label)},
+                              {"value", shortestFloat(p.value)}});
+    document["parameters"] = parameters;
+    Json programs = Json::array();
     for (std::size_t i = 0; i < info.programs.size(); ++i)
-        std::fprintf(out, "%s\n    {\"index\": %zu, \"name\": %s}", i ? "," : "", i,
-                     jsonString(info.programs[i]).c_str());
-    std::fprintf(out, "%s]\n}\n", info.programs.empty() ? "" : "\n  ");
+        programs.push_back({{"index", i}, {"name", utf8Text(info.programs[i])}});
+    document["programs"] = programs;
+    std::fprintf(out, "%s\n", document.dump(2).c_str());
 }
 
 }  // namespace zandrel::tool

@@ -36,35 +36,35 @@ std::size_t utf8Length(const std::string& text, std::size_t i) {
 
 }  // namespace
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
+std::string utf8Text(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
             out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (const std::size_t length = c >= 0x80 ? utf8Length(text, i) : 0; length > 0) {
-            out.append(text, i, length);
+        } else if (const std::size_t length = utf8Length(bytes, i); length > 0) {
+            out.append(bytes, i, length);
             i += length - 1;
         } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-            out += escape;
+            // Latin-1: the byte is the code point, two bytes in UTF-8.
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    return out + "\"";
+    return out;
 }
 
-std::string jsonNumber(float value) {
-    if (!std::isfinite(value)) return "null";
+double shortestFloat(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);
     char text[32];
-    for (int digits = 6; digits <= 9; ++digits) {
+    for (int digits = 6; digits < 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
+        const double read = std::strtod(text, nullptr);
+        if (static_cast<float>(read) == value) return read;
     }
-    return text;
+    // Nine digits always give the float back.
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return std::strtod(text, nullptr);
 }
 
 }  // namespace zandrel::tool

@@ -1,202 +1,228 @@
+// Every subcommand and option of plughost, declared once with CLI11: parsing,
+// `plughost --help`, `plughost SUBCOMMAND --help` and the errors all come from
+// here. One function per subcommand; values are read by OptionValues.
 #include "Options.h"
 
+#include "Help.h"
+#include "OptionValues.h"
 #include "ToolError.h"
 
-#include <charconv>
+#include <CLI/CLI.hpp>
+
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
-#include <map>
+#include <utility>
 
 namespace zandrel::tool {
-namespace {
 
-// Large enough for a whole file at once in tests, small enough to allocate.
-constexpr std::int64_t kLargestBlock = 1 << 20;
+#ifndef ZANDREL_VERSION
+#define ZANDREL_VERSION "unknown"
+#endif
+const char* const kVersionText = "plughost " ZANDREL_VERSION;
+
+namespace {
 
 [[noreturn]] void bad(const std::string& message) { throw ToolError(ExitCode::kBadOption, message); }
 
-template <class T>
-T parseNumber(const std::string& option, const std::string& text) {
-    T value{};
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end) bad(option + ": not a number: '" + text + "'");
-    return value;
+// An option with one value, read by `store` when the command line is complete; the last one given counts.
+CLI::Option* value(CLI::App* app, const std::string& name, const std::string& type, const std::string& help,
+                   std::function<void(const std::string&)> store) {
+    return app->add_option_function<std::string>(name, std::move(store), help)->type_name(type);
 }
 
-std::int32_t parseCount(const std::string& option, const std::string& text, std::int64_t low, std::int64_t high) {
-    const auto value = parseNumber<std::int64_t>(option, text);
-    if (value < low || value > high)
-        bad(option + ": " + text + " is outside " + std::to_string(low) + ".." + std::to_string(high));
-    return static_cast<std::int32_t>(value);
+// An option given as often as wanted, each value on its own (--param 1=0 --param 2=1).
+CLI::Option* repeated(CLI::App* app, const std::string& name, const std::string& type, const std::string& help,
+                      std::function<void(const std::string&)> store) {
+    auto each = [store = std::move(store)](const std::vector<std::string>& values) {
+        for (const std::string& v : values) store(v);
+    };
+    return app->add_option_function<std::vector<std::string>>(name, each, help)
+        ->type_name(type)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false);
 }
 
-double parsePositive(const std::string& option, const std::string& text, double high) {
-    const auto value = parseNumber<double>(option, text);
-    if (!(value > 0.0 && value <= high)) {
-        char limit[32];
-        std::snprintf(limit, sizeof limit, "%g", high);
-        bad(option + ": " + text + " must be above 0 and at most " + limit);
-    }
-    return value;
+CLI::Option* flag(CLI::App* app, const std::string& name, bool& target, const std::string& help) {
+    return app->add_flag(name, target, help)->disable_flag_override();
 }
 
-ParameterValue parseParameter(const std::string& text) {
-    const auto equals = text.find('=');
-    if (equals == std::string::npos) bad("--param: expected INDEX=VALUE, got '" + text + "'");
-    const auto index = parseCount("--param", text.substr(0, equals), 0, std::numeric_limits<std::int32_t>::max());
-    const auto value = parseNumber<float>("--param", text.substr(equals + 1));
-    // Normalised values are all the interface defines; anything else is a typo here.
-    if (!(value >= 0.0f && value <= 1.0f)) bad("--param " + text + ": the value must be from 0 to 1");
-    return {index, value};
+void positional(CLI::App* app, const std::string& name, std::string& target, const std::string& help) {
+    app->add_option(name, target, help)->required()->type_name("");
 }
 
-std::vector<std::int32_t> parseBlockList(const std::string& text) {
-    std::vector<std::int32_t> blocks;
-    std::size_t start = 0;
-    while (true) {
-        const auto comma = text.find(',', start);
-        blocks.push_back(parseCount("--blocks", text.substr(start, comma - start), 1, kLargestBlock));
-        if (comma == std::string::npos) return blocks;
-        start = comma + 1;
-    }
+CLI::App* subcommand(CLI::App& app, const std::string& name, const SubcommandHelp& help) {
+    CLI::App* sub = app.add_subcommand(name, help.summary);
+    sub->footer(help.details);
+    return sub;
 }
 
-std::string parseChoice(const std::string& option, const std::string& text,
-                        std::initializer_list<const char*> choices) {
-    std::string known;
-    for (const char* choice : choices) {
-        if (text == choice) return text;
-        known += known.empty() ? choice : std::string(", ") + choice;
-    }
-    bad(option + ": '" + text + "' is not one of " + known);
-}
-
-// One subcommand's grammar: options with or without a value, then positionals.
-class Grammar {
-public:
-    using ValueHandler = std::function<void(const std::string&)>;
-
-    void flag(const std::string& name, std::function<void()> handler) { flags_[name] = std::move(handler); }
-    void value(const std::string& name, ValueHandler handler) { values_[name] = std::move(handler); }
-
-    // Returns false when --help was asked for.
-    bool parse(const std::string& command, std::span<const std::string> args, std::vector<std::string*> positionals) {
-        std::size_t next = 0;
-        bool optionsEnded = false;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string& arg = args[i];
-            if (!optionsEnded && arg == "--") {
-                optionsEnded = true;
-            } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-                return false;
-            } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-                const auto equals = arg.find('=');
-                const std::string name = arg.substr(0, equals);
-                if (auto f = flags_.find(name); f != flags_.end()) {
-                    if (equals != std::string::npos) bad(name + " takes no value");
-                    f->second();
-                } else if (auto v = values_.find(name); v != values_.end()) {
-                    if (equals != std::string::npos)
-                        v->second(arg.substr(equals + 1));
-                    else if (i + 1 < args.size())
-                        v->second(args[++i]);
-                    else
-                        bad(name + " needs a value");
-                } else {
-                    bad(command + ": unknown option " + name);
-                }
-            } else {
-                if (next == positionals.size()) bad(command + ": unexpected argument '" + arg + "'");
-                *positionals[next++] = arg;
-            }
-        }
-        if (next < positionals.size()) bad(command + ": missing arguments (see plughost --help)");
-        return true;
-    }
-
-private:
-    std::map<std::string, std::function<void()>> flags_;
-    std::map<std::string, ValueHandler> values_;
-};
-
-void addPluginSettings(Grammar& grammar, PluginSettings& settings) {
-    grammar.value("--program", [&](const std::string& v) {
+void pluginSettings(CLI::App* app, PluginSettings& settings) {
+    value(app, "--program", "N", "select factory program N first", [&](const std::string& v) {
         settings.program = parseCount("--program", v, 0, std::numeric_limits<std::int32_t>::max());
     });
-    grammar.value("--param", [&](const std::string& v) { settings.parameters.push_back(parseParameter(v)); });
+    repeated(app, "--param", "INDEX=VALUE", "then set a parameter (0 to 1); repeatable",
+             [&](const std::string& v) { settings.parameters.push_back(parseParameter(v)); });
 }
 
-void addSampleRate(Grammar& grammar, double& rate) {
-    grammar.value("--sample-rate", [&](const std::string& v) { rate = parsePositive("--sample-rate", v, 1.0e6); });
+void sampleRate(CLI::App* app, double& rate, const std::string& help) {
+    value(app, "--sample-rate", "HZ", help,
+          [&](const std::string& v) { rate = parsePositive("--sample-rate", v, 1.0e6); });
+}
+
+CLI::App* declareInfo(CLI::App& app, InfoCommand& c) {
+    CLI::App* sub = subcommand(app, "info", kInfoHelp);
+    positional(sub, "PLUGIN", c.plugin, "the plug-in library");
+    flag(sub, "--json", c.json, "print JSON instead of text");
+    pluginSettings(sub, c.settings);
+    return sub;
+}
+
+CLI::App* declareRender(CLI::App& app, RenderCommand& c) {
+    CLI::App* sub = subcommand(app, "render", kRenderHelp);
+    positional(sub, "PLUGIN", c.plugin, "the plug-in library");
+    positional(sub, "IN", c.input, "the sound file to process");
+    positional(sub, "OUT", c.output, "where the result goes; - for the standard output");
+    pluginSettings(sub, c.settings);
+    value(sub, "--block", "N", "block size, 1..1048576 (default 512)",
+          [&](const std::string& v) { c.block = parseCount("--block", v, 1, kLargestBlock); });
+    value(sub, "--random-blocks", "SEED", "block sizes drawn from 1..N by SEED, as hosts vary them",
+          [&](const std::string& v) { c.randomSeed = parseUnsigned("--random-blocks", v); });
+    value(sub, "--sample-rate", "HZ", "the rate the plug-in is told (default: IN's)",
+          [&](const std::string& v) { c.sampleRate = parsePositive("--sample-rate", v, 1.0e6); });
+    flag(sub, "--accumulate", c.accumulate, "use the accumulating entry instead of the replacing one");
+    flag(sub, "--in-place", c.inPlace, "the output buffers are the input buffers");
+    value(sub, "--type", "TYPE", "output container (default: OUT's extension; see below)",
+          [&](const std::string& v) { c.type = v; });
+    value(sub, "--encoding", "ENCODING",
+          "output samples: pcm8, pcm16, pcm24, pcm32, float, double, ulaw, alaw, vorbis, opus, mp3",
+          [&](const std::string& v) { c.encoding = v; });
+    flag(sub, "--quiet", c.quiet, "no progress bar");
+    flag(sub, "--strict", c.strict, "treat every warning as an error (exit 8, no output)");
+    return sub;
+}
+
+CLI::App* declareDiff(CLI::App& app, DiffCommand& c) {
+    CLI::App* sub = subcommand(app, "diff", kDiffHelp);
+    positional(sub, "A", c.first, "a sound file");
+    positional(sub, "B", c.second, "another");
+    value(sub, "--tolerance", "X", "match when no difference exceeds X", [&](const std::string& v) {
+        c.tolerance = parseReal("--tolerance", v);
+        if (!(*c.tolerance >= 0.0 && std::isfinite(*c.tolerance))) bad("--tolerance: must be 0 or more");
+    });
+    flag(sub, "--strict", c.strict, "treat every warning as an error");
+    return sub;
+}
+
+CLI::App* declareBench(CLI::App& app, BenchCommand& c) {
+    CLI::App* sub = subcommand(app, "bench", kBenchHelp);
+    positional(sub, "PLUGIN", c.plugin, "the plug-in library");
+    value(sub, "--blocks", "LIST", "block sizes (default 32,64,512,4096)",
+          [&](const std::string& v) { c.blocks = parseBlockList(v); });
+    value(sub, "--seconds", "S", "signal length of one run (default 1)",
+          [&](const std::string& v) { c.seconds = parsePositive("--seconds", v, 600.0); });
+    value(sub, "--runs", "N", "timed runs (default 10)",
+          [&](const std::string& v) { c.runs = parseCount("--runs", v, 1, 10000); });
+    value(sub, "--warmup", "N", "untimed runs first (default 2)",
+          [&](const std::string& v) { c.warmup = parseCount("--warmup", v, 0, 10000); });
+    sampleRate(sub, c.sampleRate, "the rate the plug-in is told (default 44100)");
+    pluginSettings(sub, c.settings);
+    return sub;
+}
+
+CLI::App* declarePlot(CLI::App& app, PlotCommand& c) {
+    CLI::App* sub = subcommand(app, "plot", kPlotHelp);
+    positional(sub, "PLUGIN", c.plugin, "the plug-in library");
+    positional(sub, "OUT", c.output, "the SVG picture to write; - for the standard output");
+    flag(sub, "--programs", c.everyProgram, "one panel per factory program");
+    pluginSettings(sub, c.settings);
+    sampleRate(sub, c.sampleRate, "the rate the plug-in is told (default 44100)");
+    return sub;
+}
+
+// CLI11's own words for a command line it refuses, as one line of ours.
+[[noreturn]] void rephrase(const CLI::ParseError& error, CLI::App& app) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    const std::string command = chosen.empty() ? "" : chosen.front()->get_name();
+    const std::string help = " (see plughost " + (command.empty() ? "" : command + " ") + "--help)";
+    const std::string what = error.what();
+    if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+        if (command.empty()) {
+            for (const std::string& extra : app.remaining())
+                if (extra.size() > 1 && extra[0] == '-') bad("unknown option " + extra + help);
+            bad("no command given" + help);
+        }
+        bad(command + ": missing arguments" + help);
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) && !chosen.empty()) {
+        const std::vector<std::string> extras = chosen.front()->remaining();
+        for (const std::string& extra : extras)
+            if (extra.size() > 1 && extra[0] == '-')
+                bad(command + ": unknown option " + extra.substr(0, extra.find('=')));
+        if (!extras.empty()) bad(command + ": unexpected argument '" + extras.front() + "'");
+    }
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        if (what.find("flag override") != std::string::npos)
+            bad("--" + what.substr(0, what.find(' ')) + " takes no value");
+        bad(what.substr(0, what.find(':')) + " needs a value");
+    }
+    bad((command.empty() ? "" : command + ": ") + what + help);
 }
 
 }  // namespace
 
 Command parseCommandLine(std::span<const std::string> args) {
+    CLI::App app(kToolHelp, "plughost");
+    app.require_subcommand(1);
+    app.set_version_flag("--version", kVersionText);
+    app.footer(kExitCodesHelp);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.get_formatter()->column_width(32);
+
+    InfoCommand info;
+    RenderCommand render;
+    DiffCommand diff;
+    BenchCommand bench;
+    PlotCommand plot;
+    const std::pair<CLI::App*, std::function<Command()>> subcommands[] = {
+        {declareInfo(app, info), [&] { return Command{info}; }},
+        {declareRender(app, render), [&] { return Command{render}; }},
+        {declareDiff(app, diff), [&] { return Command{diff}; }},
+        {declareBench(app, bench), [&] { return Command{bench}; }},
+        {declarePlot(app, plot), [&] { return Command{plot}; }},
+    };
+
     if (args.empty()) bad("no command given (see plughost --help)");
-    const std::string& name = args[0];
-    const auto rest = args.subspan(1);
-    Grammar grammar;
-    if (name == "help" || name == "--help" || name == "-h") return HelpCommand{};
-    if (name == "info") {
-        InfoCommand c;
-        addPluginSettings(grammar, c.settings);
-        grammar.flag("--json", [&] { c.json = true; });
-        if (!grammar.parse(name, rest, {&c.plugin})) return HelpCommand{};
-        return c;
+    const auto known = [&](const std::string& name) {
+        for (const auto& [sub, _] : subcommands)
+            if (sub->get_name() == name) return sub;
+        return static_cast<CLI::App*>(nullptr);
+    };
+    // `plughost help [SUBCOMMAND]` as a word, the way git and others take it.
+    if (args[0] == "help") {
+        if (args.size() == 1) return HelpCommand{app.help()};
+        if (CLI::App* sub = known(args[1])) return HelpCommand{sub->help(app.get_name())};
+        bad("help: unknown command '" + args[1] + "' (see plughost --help)");
     }
-    if (name == "render") {
-        RenderCommand c;
-        addPluginSettings(grammar, c.settings);
-        grammar.value("--block", [&](const std::string& v) { c.block = parseCount("--block", v, 1, kLargestBlock); });
-        grammar.value("--random-blocks",
-                      [&](const std::string& v) { c.randomSeed = parseNumber<std::uint64_t>("--random-blocks", v); });
-        grammar.value("--sample-rate",
-                      [&](const std::string& v) { c.sampleRate = parsePositive("--sample-rate", v, 1.0e6); });
-        grammar.flag("--accumulate", [&] { c.accumulate = true; });
-        grammar.flag("--in-place", [&] { c.inPlace = true; });
-        grammar.flag("--quiet", [&] { c.quiet = true; });
-        grammar.value("--type", [&](const std::string& v) {
-            c.type = parseChoice("--type", v, {"wav", "aiff", "flac"});
-        });
-        grammar.value("--encoding", [&](const std::string& v) {
-            c.encoding = parseChoice("--encoding", v, {"pcm16", "pcm24", "pcm32", "float", "double"});
-        });
-        if (!grammar.parse(name, rest, {&c.plugin, &c.input, &c.output})) return HelpCommand{};
-        return c;
+    if (args[0].empty() || (args[0][0] != '-' && !known(args[0])))
+        bad("unknown command '" + args[0] + "' (see plughost --help)");
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return HelpCommand{app.help()};
+    } catch (const CLI::CallForAllHelp&) {
+        return HelpCommand{app.help("", CLI::AppFormatMode::All)};
+    } catch (const CLI::CallForVersion&) {
+        return HelpCommand{std::string(kVersionText) + "\n"};
+    } catch (const CLI::ParseError& error) {
+        rephrase(error, app);
     }
-    if (name == "diff") {
-        DiffCommand c;
-        grammar.value("--tolerance", [&](const std::string& v) {
-            c.tolerance = parseNumber<double>("--tolerance", v);
-            if (!(*c.tolerance >= 0.0 && std::isfinite(*c.tolerance))) bad("--tolerance: must be 0 or more");
-        });
-        if (!grammar.parse(name, rest, {&c.first, &c.second})) return HelpCommand{};
-        return c;
-    }
-    if (name == "bench") {
-        BenchCommand c;
-        addPluginSettings(grammar, c.settings);
-        addSampleRate(grammar, c.sampleRate);
-        grammar.value("--blocks", [&](const std::string& v) { c.blocks = parseBlockList(v); });
-        grammar.value("--seconds", [&](const std::string& v) { c.seconds = parsePositive("--seconds", v, 600.0); });
-        grammar.value("--runs", [&](const std::string& v) { c.runs = parseCount("--runs", v, 1, 10000); });
-        grammar.value("--warmup", [&](const std::string& v) { c.warmup = parseCount("--warmup", v, 0, 10000); });
-        if (!grammar.parse(name, rest, {&c.plugin})) return HelpCommand{};
-        return c;
-    }
-    if (name == "plot") {
-        PlotCommand c;
-        addPluginSettings(grammar, c.settings);
-        addSampleRate(grammar, c.sampleRate);
-        grammar.flag("--programs", [&] { c.everyProgram = true; });
-        if (!grammar.parse(name, rest, {&c.plugin, &c.output})) return HelpCommand{};
-        return c;
-    }
-    bad("unknown command '" + name + "' (see plughost --help)");
+    for (const auto& [sub, result] : subcommands)
+        if (sub->parsed()) return result();
+    bad("no command given (see plughost --help)");
 }
 
 }  // namespace zandrel::tool

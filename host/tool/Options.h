@@ -1,4 +1,5 @@
-// The command line as data: one struct per subcommand, filled by parseCommandLine.
+// The command line as data: one struct per subcommand, filled by parseCommandLine
+// from the one declaration of every subcommand and option (Options.cpp).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,10 @@ struct PluginSettings {
     std::vector<ParameterValue> parameters;
 };
 
-struct HelpCommand {};
+// --help, `help`, --version: text to print, and nothing else to do.
+struct HelpCommand {
+    std::string text;
+};
 
 struct InfoCommand {
     std::string plugin;
@@ -39,15 +43,17 @@ struct RenderCommand {
     std::optional<double> sampleRate;         // what the plug-in is told; the file's by default
     bool accumulate = false;
     bool inPlace = false;
-    std::optional<std::string> type;      // output container: wav, aiff, flac
-    std::optional<std::string> encoding;  // output samples: pcm16, pcm24, pcm32, float, double
+    std::optional<std::string> type;      // output container by name; else the output's extension says
+    std::optional<std::string> encoding;  // output samples: pcm16, float and so on
     bool quiet = false;
+    bool strict = false;  // every warning is an error
 };
 
 struct DiffCommand {
     std::string first;
     std::string second;
     std::optional<double> tolerance;  // largest absolute difference still a match; else bits must match
+    bool strict = false;
 };
 
 struct BenchCommand {
@@ -70,7 +76,10 @@ struct PlotCommand {
 
 using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DiffCommand, BenchCommand, PlotCommand>;
 
-// Throws ToolError(kBadOption) naming the offending argument.
+// Throws ToolError(kBadOption) naming the offending argument, in one line.
 Command parseCommandLine(std::span<const std::string> args);
+
+// "plughost 1.0.0".
+extern const char* const kVersionText;
 
 }  // namespace zandrel::tool

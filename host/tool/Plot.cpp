@@ -1,16 +1,14 @@
 #include "Plot.h"
 
+#include "OutputFile.h"
 #include "Session.h"
-#include "TempOutput.h"
 #include "ToolError.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace zandrel::tool {
 namespace {
@@ -127,17 +125,6 @@ std::vector<Panel> panelsFor(Session& session, const PlotCommand& command) {
     return panels;
 }
 
-void writeFile(const std::string& path, const std::string& text) {
-    TempOutput output(path);
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(output.fd(), text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw ToolError(ExitCode::kAudioFile, "cannot write " + path + ": " + std::strerror(errno));
-        done += static_cast<std::size_t>(n);
-    }
-    output.commit();
-}
-
 }  // namespace
 
 std::string drawPanels(const std::vector<Panel>& panels) {
@@ -159,10 +146,12 @@ std::string drawPanels(const std::vector<Panel>& panels) {
 }
 
 void plot(const PlotCommand& command) {
+    const std::string inputs[] = {command.plugin};
+    OutputTarget target = resolveOutput(command.output, inputs);
     Session session(command.plugin, processingSettings(command.sampleRate, kTransferBlock));
-    session.requireChannels();
+    session.requireEffect();
     session.configure();
-    writeFile(command.output, drawPanels(panelsFor(session, command)));
+    writeTextFile(std::move(target), drawPanels(panelsFor(session, command)));
 }
 
 }  // namespace zandrel::tool

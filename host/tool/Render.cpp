@@ -3,9 +3,13 @@
 #include "AudioFile.h"
 #include "BlockSizes.h"
 #include "ChannelLayout.h"
+#include "OutputFile.h"
 #include "Progress.h"
 #include "Session.h"
 #include "ToolError.h"
+#include "Warnings.h"
+
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,17 +24,29 @@ constexpr double kSecondsWorthAProgressBar = 10.0;
 }  // namespace
 
 void render(const RenderCommand& command) {
+    Warnings::setStrict(command.strict);
+    // Everything that can be refused without processing is refused before the output is opened.
+    const std::string inputs[] = {command.input, command.plugin};
+    OutputTarget target = resolveOutput(command.output, inputs);
+    std::optional<int> container = containerFor(command.output, command.type);
+    if (!container && command.output == "-") container = SF_FORMAT_WAV;
+    if (command.encoding) checkEncodingName(*command.encoding);
+
     AudioReader input(command.input);
     const AudioFormat& in = input.format();
     const double rate = command.sampleRate.value_or(in.sampleRate);
     BlockSizes blocks(command.block, command.randomSeed);
 
     Session session(command.plugin, processingSettings(rate, blocks.largest()));
+    session.requireEffect();
     const AEffect& record = session.record();
-    const std::int32_t inputs = record.numInputs, outputs = record.numOutputs;
-    if (auto problem = layoutProblem(in.channels, inputs, outputs, command.inPlace))
+    const std::int32_t inputCount = record.numInputs, outputCount = record.numOutputs;
+    if (auto problem = layoutProblem(in.channels, inputCount, outputCount, command.inPlace))
         throw ToolError(ExitCode::kBadLayout, command.input + ": " + *problem);
-    const AudioFormat out = chooseOutputFormat({in.format, outputs, in.sampleRate}, command.type, command.encoding);
+
+    OutputFile output(std::move(target));
+    const OutputRequest request{container, command.encoding, !output.seekable(), input.frames()};
+    AudioWriter writer(output, chooseOutputFormat(in, outputCount, request));
 
     // A plug-in without the replacing entry is driven through the accumulating one, as hosts do.
     const bool accumulate = command.accumulate || !(record.flags & effFlagsCanReplacing);
@@ -38,11 +54,10 @@ void render(const RenderCommand& command) {
     session.apply(command.settings);
     session.resume();
 
-    AudioWriter writer(command.output, out);
     const auto block = static_cast<std::size_t>(blocks.largest());
-    std::vector<float> fileFrames(block * static_cast<std::size_t>(std::max(in.channels, outputs)));
-    std::vector<std::vector<float>> inputBuffers(static_cast<std::size_t>(inputs), std::vector<float>(block));
-    std::vector<std::vector<float>> outputBuffers(static_cast<std::size_t>(outputs), std::vector<float>(block));
+    std::vector<float> fileFrames(block * static_cast<std::size_t>(std::max(in.channels, outputCount)));
+    std::vector<std::vector<float>> inputBuffers(static_cast<std::size_t>(inputCount), std::vector<float>(block));
+    std::vector<std::vector<float>> outputBuffers(static_cast<std::size_t>(outputCount), std::vector<float>(block));
     std::vector<float*> inputPointers, outputPointers;
     for (auto& b : inputBuffers) inputPointers.push_back(b.data());
     for (std::size_t i = 0; i < outputBuffers.size(); ++i)
@@ -67,7 +82,7 @@ void render(const RenderCommand& command) {
         else
             session.plugin().processReplacing(inputPointers.data(), outputPointers.data(),
                                               static_cast<std::int32_t>(n));
-        const auto outChannels = static_cast<std::size_t>(outputs);
+        const auto outChannels = static_cast<std::size_t>(outputCount);
         for (std::size_t c = 0; c < outChannels; ++c)
             for (std::size_t i = 0; i < n; ++i) fileFrames[i * outChannels + c] = outputPointers[c][i];
         writer.write(fileFrames.data(), frames);

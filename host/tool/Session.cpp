@@ -3,12 +3,12 @@
 #include "ChannelLayout.h"
 #include "ToolError.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace zandrel::tool {
 namespace {
@@ -25,12 +25,39 @@ std::string hex(std::int32_t value) {
     return text;
 }
 
+#if defined(_WIN32)
+constexpr const char* kLibraryExtension = ".dll";
+#else
+constexpr const char* kLibraryExtension = ".so";
+#endif
+
+// A bundle (a .vst folder, or a folder of builds) holds the plug-in file somewhere inside.
+std::string librariesInside(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && it != end && found.size() < 3; it.increment(error)) {
+        if (it.depth() > 3) it.disable_recursion_pending();
+        if (it->path().extension() == kLibraryExtension && it->is_regular_file(error))
+            found.push_back(it->path().string());
+    }
+    std::string list;
+    for (const std::string& f : found) list += (list.empty() ? "" : ", ") + f;
+    return list.empty() ? "" : " (such as " + list + ")";
+}
+
 // The loader's own words for these cases name no reason a user can act on.
 const std::string& checkedPath(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
-        throw ToolError(ExitCode::kFileMissing, "cannot read " + path + ": " + std::strerror(errno));
-    if (S_ISDIR(status.st_mode)) throw ToolError(ExitCode::kFileMissing, "cannot read " + path + ": it is a folder");
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error) throw ToolError(ExitCode::kFileMissing, "cannot read " + path + ": " + error.message());
+    if (fs::is_directory(status))
+        throw ToolError(ExitCode::kFileMissing, "cannot read " + path +
+                                                    ": it is a folder; a plug-in is a library file, so name the "
+                                                    "one inside it" +
+                                                    librariesInside(path));
     return path;
 }
 
@@ -42,6 +69,7 @@ Session::Session(const std::string& path, host::HostSettings settings) : library
         case host::LoadError::kFileMissing: throw ToolError(ExitCode::kFileMissing, "cannot read " + path);
         case host::LoadError::kNotLoadable:
             throw ToolError(ExitCode::kNotPlugin, path + " is not a plug-in: " + library_.errorText());
+        case host::LoadError::kForeign: throw ToolError(ExitCode::kNotPlugin, path + " is " + library_.errorText());
         case host::LoadError::kNoEntry:
             throw ToolError(ExitCode::kNotPlugin,
                             path + " is not a plug-in: it exports neither VSTPluginMain nor main");
@@ -77,10 +105,10 @@ host::HostSettings processingSettings(double sampleRate, std::int32_t largestBlo
     return settings;
 }
 
-void Session::requireChannels() const {
+void Session::requireEffect() const {
     const AEffect& e = record();
-    if (auto problem = layoutProblem(e.numInputs, e.numInputs, e.numOutputs, false))
-        throw ToolError(ExitCode::kBadLayout, path() + ": " + *problem);
+    if (auto problem = pluginProblem(path(), e.numInputs, e.numOutputs, (e.flags & effFlagsIsSynth) != 0))
+        throw ToolError(ExitCode::kBadLayout, *problem);
 }
 
 void Session::configure() {

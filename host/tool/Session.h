@@ -26,8 +26,9 @@ public:
     const AEffect& record() const { return *instance_->effect(); }
     const std::string& path() const { return library_.path(); }
 
-    // Throws ToolError(kBadLayout) unless the plug-in has 1 to 64 inputs and outputs.
-    void requireChannels() const;
+    // Throws ToolError(kBadLayout) for a plug-in that takes no audio in (an
+    // instrument) or gives none out.
+    void requireEffect() const;
     // effSetSampleRate and effSetBlockSize with the settings given at creation.
     void configure();
     // Throws ToolError(kBadOption) for a program or parameter the plug-in does not have.

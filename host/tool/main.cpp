@@ -2,7 +2,7 @@
 // failure into one line on stderr and its exit code.
 #include "Bench.h"
 #include "Diff.h"
-#include "Help.h"
+#include "FatalSignals.h"
 #include "Info.h"
 #include "Options.h"
 #include "Plot.h"
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ using namespace zandrel::tool;
 namespace {
 
 int run(const Command& command) {
-    if (std::holds_alternative<HelpCommand>(command)) {
-        std::fputs(kHelpText, stdout);
+    if (const auto* help = std::get_if<HelpCommand>(&command)) {
+        std::fputs(help->text.c_str(), stdout);
     } else if (const auto* info = std::get_if<InfoCommand>(&command)) {
         zandrel::host::HostSettings settings;
         settings.recordCalls = false;
@@ -46,6 +47,7 @@ int run(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installFatalSignalHandlers();
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         const int status = run(parseCommandLine(args));
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
     } catch (const ToolError& error) {
         std::fprintf(stderr, "plughost: %s\n", error.what());
         return static_cast<int>(error.code());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "plughost: out of memory\n");
+        return static_cast<int>(ExitCode::kInternal);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "plughost: %s\n", error.what());
         return static_cast<int>(ExitCode::kInternal);

@@ -74,11 +74,32 @@ TEST(Options, EachSubcommandReadsItsOwnOptions) {
     EXPECT_EQ(std::get<InfoCommand>(parse({"info", "--", "-odd.so"})).plugin, "-odd.so");
 }
 
-TEST(Options, HelpIsAvailableEverywhere) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"help"}, {"--help"}, {"-h"}, {"render", "--help"}, {"info", "p", "-h"}}) {
-        SCOPED_TRACE(args[0] + " " + args.back());
-        EXPECT_TRUE(std::holds_alternative<HelpCommand>(parse(args)));
+TEST(Options, HelpIsAvailableEverywhereAndASubcommandsHelpTellsOfItAlone) {
+    const struct {
+        std::vector<std::string> args;
+        const char* shows;     // a line only this help has
+        const char* notShown;  // one it must not have
+    } cases[] = {
+        {{"help"}, "exit codes:", "--tolerance"},
+        {{"--help"}, "render ", "--random-blocks"},
+        {{"-h"}, "bench ", "--warmup"},
+        {{"render", "--help"}, "--random-blocks", "--tolerance"},
+        {{"render", "p", "--help"}, "Usage: plughost render", "--programs"},
+        {{"info", "p", "-h"}, "--json", "--block"},
+        {{"diff", "--help"}, "--tolerance", "--json"},
+        {{"bench", "--help"}, "--warmup", "--json"},
+        {{"plot", "--help"}, "--programs", "--warmup"},
+        {{"help", "plot"}, "Usage: plughost plot", "--warmup"},
+        {{"--version"}, "plughost ", "Usage"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const auto command = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<HelpCommand>(command));
+        const std::string& text = std::get<HelpCommand>(command).text;
+        EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.notShown), std::string::npos) << text;
+        EXPECT_EQ(text.back(), '\n');
     }
 }
 
@@ -93,6 +114,9 @@ TEST(Options, RejectsBadValuesNamingTheOption) {
         {{"info", "p", "extra"}, "unexpected argument 'extra'"},
         {{"info", "p", "--colour"}, "unknown option --colour"},
         {{"info", "p", "--json=yes"}, "--json takes no value"},
+        {{"info", "p", "-j"}, "unknown option -j"},
+        {{"help", "play"}, "help: unknown command 'play'"},
+        {{"--colour"}, "--colour"},
         {{"render", "p", "i", "o", "--block"}, "--block needs a value"},
         {{"render", "p", "i", "o", "--block", "0"}, "--block: 0 is outside 1..1048576"},
         {{"render", "p", "i", "o", "--block", "1048577"}, "outside"},
@@ -108,8 +132,6 @@ TEST(Options, RejectsBadValuesNamingTheOption) {
         {{"render", "p", "i", "o", "--random-blocks", "-5"}, "not a number"},
         {{"render", "p", "i", "o", "--sample-rate", "0"}, "must be above 0"},
         {{"render", "p", "i", "o", "--sample-rate", "inf"}, "must be above 0"},
-        {{"render", "p", "i", "o", "--type", "mp3"}, "'mp3' is not one of wav, aiff, flac"},
-        {{"render", "p", "i", "o", "--encoding", "pcm12"}, "is not one of"},
         {{"diff", "a", "b", "--tolerance", "-1"}, "--tolerance: must be 0 or more"},
         {{"bench", "p", "--blocks", "32,,64"}, "--blocks: not a number"},
         {{"bench", "p", "--runs", "0"}, "--runs: 0 is outside"},

@@ -4,6 +4,7 @@ go through libsndfile), and a sample-by-sample model of the factory programs."""
 
 import math
 import os
+import shutil
 import struct
 import subprocess
 import tempfile
@@ -24,10 +25,18 @@ def fixture(kind):
     return os.path.join(FIXTURES, f"fixture_{kind}.so")
 
 
-def run(*args, env=None):
-    """plughost with these arguments; the completed process, text decoded."""
+def run(*args, env=None, user=None, stdout=None, program=PLUGHOST):
+    """plughost with these arguments, as `user` when given (see OtherUser); the
+    completed process, text decoded, stdout captured unless a file is given."""
     full_env = dict(os.environ, **(env or {}))
-    return subprocess.run([PLUGHOST, *map(str, args)], capture_output=True, text=True, env=full_env, timeout=300)
+    prefix = []
+    if user:
+        import grp
+        import pwd
+        group = grp.getgrgid(pwd.getpwnam(user).pw_gid).gr_name
+        prefix = ["setpriv", f"--reuid={user}", f"--regid={group}", "--clear-groups"]
+    return subprocess.run([*prefix, program, *map(str, args)], stdout=stdout or subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, env=full_env, timeout=300)
 
 
 class ToolTest(unittest.TestCase):
@@ -57,6 +66,39 @@ class ToolTest(unittest.TestCase):
     def assertFolderHolds(self, *names):
         """Nothing else, in particular no temporary file left behind."""
         self.assertEqual(sorted(os.listdir(self.folder)), sorted(names))
+
+
+class OtherUser(unittest.TestCase):
+    """Runs plughost as an unprivileged user. The build folder may be closed to
+    that user, so the tool and the plug-in are copied where anyone may read them."""
+
+    USER = "nobody"
+
+    @classmethod
+    def setUpClass(cls):
+        import pwd
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("switching to another user needs root")
+        if not shutil.which("setpriv"):
+            raise unittest.SkipTest("setpriv (util-linux) is not installed")
+        try:
+            pwd.getpwnam(cls.USER)
+        except KeyError:
+            raise unittest.SkipTest(f"there is no user {cls.USER}")
+        cls._copies = tempfile.TemporaryDirectory(prefix="plughost-tools-")
+        os.chmod(cls._copies.name, 0o755)
+        cls.plughost = shutil.copy(PLUGHOST, cls._copies.name)
+        cls.zandrel = shutil.copy(ZANDREL, cls._copies.name)
+        if run("--version", user=cls.USER, program=cls.plughost).returncode != 0:
+            cls._copies.cleanup()
+            raise unittest.SkipTest(f"{cls.USER} cannot run a copy of plughost in {cls._copies.name}")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._copies.cleanup()
+
+    def run_as_user(self, *args):
+        return run(*args, user=self.USER, program=self.plughost)
 
 
 # WAV files: PCM 16 and 24 bits and 32-bit float, any number of channels.

@@ -9,15 +9,24 @@ SVG = "{http://www.w3.org/2000/svg}"
 
 
 class Bench(ToolTest):
-    def test_reports_a_timing_row_per_block_size(self):
+    def test_reports_the_median_and_fastest_run_per_channel_sample_for_each_block_size(self):
         out = self.assertRan(run("bench", ZANDREL, "--seconds", "0.05", "--runs", "3", "--warmup", "1")).stdout
+        self.assertIn("2205 frames a run at 44100 Hz into 2 outputs, 1 warm-up run, 3 timed runs", out)
+        header = next(line for line in out.splitlines() if line.split()[:1] == ["block"])
+        self.assertEqual(header.split(), ["block", "median", "ms", "min", "ms", "median", "ns/sample", "min",
+                                          "ns/sample", "x", "real-time"])
         rows = [line.split() for line in out.splitlines() if re.match(r"\s+\d+\s", line)]
         self.assertEqual([int(r[0]) for r in rows], [32, 64, 512, 4096])
-        for block, minimum, median, per_sample, realtime in rows:
+        frames, channels = 2205, 2
+        for block, median, minimum, per_sample_median, per_sample_minimum, realtime in rows:
             with self.subTest(block=block):
                 self.assertGreater(float(minimum), 0)
                 self.assertLessEqual(float(minimum), float(median))
-                self.assertGreater(float(per_sample), 0)
+                # Per channel sample: a run's time over frames x outputs, not over frames (the
+                # milliseconds are printed to 0.0001, which the delta allows for).
+                self.assertAlmostEqual(float(per_sample_median), float(median) * 1e6 / (frames * channels),
+                                       delta=0.01 * float(per_sample_median) + 0.00005e6 / (frames * channels))
+                self.assertLessEqual(float(per_sample_minimum), float(per_sample_median))
                 self.assertGreater(float(realtime), 1, "a bit operation per sample runs faster than real time")
 
 

@@ -24,12 +24,17 @@ class Diff(ToolTest):
         def signed_zero(frames):
             frames[0][0] = -0.0
 
+        def not_a_number(frames):
+            frames[3][0] = float("nan")
+
         cases = [
             (self.path("a.wav"), [], SAME, "identical: 20 samples"),
             (self.variant("b.wav", one_sample), [], DIFFERENT, "first at frame 5 channel 1; max abs difference 0.25"),
             (self.variant("c.wav", signed_zero), [], DIFFERENT, "first at frame 0 channel 0; max abs difference 0,"),
             (self.variant("d.wav", one_sample), ["--tolerance", "0.3"], SAME, "within tolerance 0.3"),
             (self.variant("e.wav", one_sample), ["--tolerance", "0.2"], DIFFERENT, "max abs difference 0.25"),
+            (self.variant("f.wav", not_a_number), ["--tolerance", "1"], DIFFERENT,
+             "first at frame 3 channel 0; max abs difference not a number, rms difference not a number"),
         ]
         for other, options, status, message in cases:
             with self.subTest(message=message):

@@ -1,8 +1,10 @@
 """plughost render through the built plug-in, checked against a model of the
 programs computed here, sample by sample."""
 
+import filecmp
 import math
 import random
+import time
 
 from support import (ZANDREL, ToolTest, fixed_seed, fixture, float32_bits, read_wav, run, to_float32, wet_integer,
                      wet_program, write_wav)
@@ -92,6 +94,14 @@ class Render(ToolTest):
                 # The samples are the same whatever holds them.
                 self.render(self.path(name), self.path("reference.wav"), "--program", "1", "--encoding", "float")
                 self.assertRan(run("diff", out, self.path("reference.wav")))
+
+    def test_the_same_render_a_second_later_gives_the_same_bytes(self):
+        # Nothing in the file depends on the time of writing (libsndfile's peak chunk would).
+        write_wav(self.path("in.wav"), [(x, -x) for x in EDGE_SAMPLES if math.isfinite(x)])
+        for name in ("first.wav", "second.wav"):
+            self.render(self.path("in.wav"), self.path(name), "--program", "2")
+            time.sleep(1.1)
+        self.assertTrue(filecmp.cmp(self.path("first.wav"), self.path("second.wav"), shallow=False))
 
 
 def sample_bits(path):
