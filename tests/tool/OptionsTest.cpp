@@ -39,9 +39,9 @@ TEST(Options, RenderTakesEveryOptionInAnyOrderAndBothSpellingsOfAValue) {
     EXPECT_EQ(c.output, "out.flac");
     EXPECT_EQ(c.settings.program, 3);
     ASSERT_EQ(c.settings.parameters.size(), 2u);
-    EXPECT_EQ(c.settings.parameters[0].index, 0);
+    EXPECT_EQ(c.settings.parameters[0].parameter, "0");
     EXPECT_EQ(c.settings.parameters[0].value, 0.25f);
-    EXPECT_EQ(c.settings.parameters[1].index, 6);
+    EXPECT_EQ(c.settings.parameters[1].parameter, "6");
     EXPECT_EQ(c.settings.parameters[1].value, 1.0f);
     EXPECT_EQ(c.block, 64);
     EXPECT_EQ(c.randomSeed, 42u);
