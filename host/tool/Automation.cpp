@@ -96,7 +96,7 @@ Automation Automation::load(const std::string& path, double sampleRate, std::int
         read.fail("", "expected an object whose keys name parameters, each with an array of keyframes");
     std::vector<AutomatedParameter> parameters;
     for (const auto& [key, list] : document.items()) {
-        const std::int32_t index = resolve(path + ": \"" + key + "\":", key);
+        const std::int32_t index = resolve(path + ":", key);
         for (const AutomatedParameter& p : parameters)
             if (p.index == index)
                 read.fail("\"" + key + "\"", ": parameter " + std::to_string(index) + " is automated twice");
