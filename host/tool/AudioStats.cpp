@@ -49,6 +49,8 @@ struct Row {
 // Two decimals, or six for the DC offset, whose interesting values are small.
 std::string fixed(double value, bool fine = false) {
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // What rounds to zero shows no sign.
+    if (std::fabs(value) < (fine ? 5e-7 : 5e-3)) value = 0.0;
     char text[40];
     if (fine)
         std::snprintf(text, sizeof text, "%.6f", value);
