@@ -4,7 +4,6 @@
 #include "PluginCall.h"
 
 #include <cstdio>
-#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -23,10 +22,10 @@ bool readable(const std::string& path) {
 }
 
 // The loader's refusal, or, for a library of another system, the reason in plain words.
-void refused(const std::string& path, LoadError& error, std::string& text, std::string loaderText) {
+void refused(const std::string& path, LoadError& error, std::string& text, const std::string& loaderText) {
     const std::string foreign = foreignDescription(sniffBinary(path));
     error = foreign.empty() ? LoadError::kNotLoadable : LoadError::kForeign;
-    text = foreign.empty() ? std::move(loaderText) : foreign;
+    text = foreign.empty() ? loaderText : foreign;
 }
 
 }  // namespace

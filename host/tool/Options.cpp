@@ -28,8 +28,8 @@ namespace {
 
 // An option with one value, read by `store` when the command line is complete; the last one given counts.
 CLI::Option* value(CLI::App* app, const std::string& name, const std::string& type, const std::string& help,
-                   std::function<void(const std::string&)> store) {
-    return app->add_option_function<std::string>(name, std::move(store), help)->type_name(type);
+                   const std::function<void(const std::string&)>& store) {
+    return app->add_option_function<std::string>(name, store, help)->type_name(type);
 }
 
 CLI::Option* flag(CLI::App* app, const std::string& name, bool& target, const std::string& help) {
