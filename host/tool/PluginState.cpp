@@ -197,7 +197,7 @@ void loadState(Session& session, const std::string& path) {
             // The interface's program names hold 31 characters.
             char buffer[kVstMaxProgNameLen] = {};
             const std::string& text = read.text(name, "/program/name");
-            std::memcpy(buffer, text.data(), std::min(text.size(), kVstMaxProgNameLen - 1));
+            std::copy_n(text.begin(), std::min(text.size(), kVstMaxProgNameLen - 1), buffer);
             plugin.dispatch(effSetProgramName, 0, 0, buffer);
         }
     }

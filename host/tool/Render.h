@@ -19,6 +19,6 @@ struct RenderProgress {
 void render(const RenderCommand& command);
 
 // One file: command.input to command.output.
-void renderFile(const RenderCommand& command, RenderProgress* progress = nullptr);
+void renderFile(const RenderCommand& command, RenderProgress* shared = nullptr);
 
 }  // namespace zandrel::tool
