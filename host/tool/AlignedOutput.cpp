@@ -1,9 +1,16 @@
 #include "AlignedOutput.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zandrel::tool {
+namespace {
+
+// About 256 KiB a write.
+constexpr std::int64_t kWriteSamples = 1 << 16;
+
+}  // namespace
 
 AlignedOutput::AlignedOutput(AudioWriter& writer, std::int32_t channels, StatsMeter* meter)
     : writer_(writer), channels_(channels), meter_(meter) {}
@@ -30,12 +37,24 @@ void AlignedOutput::write(const float* interleaved, std::int64_t frames) {
     frames = std::min(frames, limit_ - written_);
     if (frames <= 0) return;
     const std::int64_t samples = frames * channels_;
+    // All exponent bits set: an infinity or a NaN. Read as bits, the loop vectorises.
     std::int64_t bad = 0;
-    for (std::int64_t i = 0; i < samples; ++i) bad += !std::isfinite(interleaved[i]);
+    for (std::int64_t i = 0; i < samples; ++i) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, interleaved + i, sizeof bits);
+        bad += (bits & 0x7F800000u) == 0x7F800000u;
+    }
     nonFinite_ += bad;
     if (meter_) meter_->add(interleaved, frames);
-    writer_.write(interleaved, frames);
+    pending_.insert(pending_.end(), interleaved, interleaved + samples);
+    if (static_cast<std::int64_t>(pending_.size()) >= kWriteSamples) flush();
     written_ += frames;
+}
+
+void AlignedOutput::flush() {
+    if (pending_.empty()) return;
+    writer_.write(pending_.data(), static_cast<std::int64_t>(pending_.size()) / channels_);
+    pending_.clear();
 }
 
 }  // namespace zandrel::tool

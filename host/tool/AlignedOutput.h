@@ -1,6 +1,7 @@
 // The plug-in's output on its way to the file: its latency taken off the
 // start, cut to the length the render keeps, NaN and infinities counted, and
-// measured when asked. Frames that arrive before the latency is known are held.
+// measured when asked. Frames that arrive before the latency is known are held;
+// the rest reach the file in large writes.
 #pragma once
 
 #include "AudioFile.h"
@@ -25,6 +26,9 @@ public:
     // Frames past this many are dropped.
     void setLimit(std::int64_t frames) { limit_ = frames; }
 
+    // Writes what is gathered for the file; call before committing it.
+    void flush();
+
     std::int64_t written() const { return written_; }
     std::int64_t nonFinite() const { return nonFinite_; }
 
@@ -40,6 +44,7 @@ private:
     std::int64_t written_ = 0;
     std::int64_t nonFinite_ = 0;
     std::vector<float> held_;
+    std::vector<float> pending_;  // gathered for one large write
 };
 
 }  // namespace zandrel::tool

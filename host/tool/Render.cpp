@@ -7,6 +7,7 @@
 #include "Batch.h"
 #include "BlockSizes.h"
 #include "ChannelLayout.h"
+#include "Interleave.h"
 #include "OutputFile.h"
 #include "Progress.h"
 #include "Session.h"
@@ -35,11 +36,46 @@ constexpr float kQuiet = 1e-6f;
 constexpr double kQuietSeconds = 0.1;
 constexpr double kLongestAutoTail = 60.0;
 
+// A file read in large pieces however small the blocks: one library call and
+// system call per piece instead of one per block.
+class ReadAhead {
+public:
+    explicit ReadAhead(AudioReader& reader)
+        : reader_(reader), channels_(static_cast<std::size_t>(reader.format().channels)) {}
+
+    std::int64_t read(float* interleaved, std::int64_t frames) {
+        std::int64_t done = 0;
+        while (done < frames) {
+            if (next_ == held_) {
+                buffer_.resize(static_cast<std::size_t>(kReadFrames) * channels_);
+                held_ = reader_.read(buffer_.data(), kReadFrames);
+                next_ = 0;
+                if (held_ == 0) break;
+            }
+            const std::int64_t n = std::min(frames - done, held_ - next_);
+            std::copy_n(buffer_.data() + static_cast<std::size_t>(next_) * channels_,
+                        static_cast<std::size_t>(n) * channels_,
+                        interleaved + static_cast<std::size_t>(done) * channels_);
+            next_ += n;
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    static constexpr std::int64_t kReadFrames = 16384;
+    AudioReader& reader_;
+    std::size_t channels_;
+    std::vector<float> buffer_;
+    std::int64_t held_ = 0, next_ = 0;
+};
+
 // IN and the side-chain file, read block by block into the plug-in's inputs.
 class InputFeed {
 public:
     InputFeed(AudioReader& input, AudioReader* sidechain, std::vector<ChannelSource> sources, std::size_t block)
-        : input_(input), sidechain_(sidechain), sources_(std::move(sources)) {
+        : input_(input), sidechain_(sidechain), inputReads_(input), sources_(std::move(sources)) {
+        if (sidechain) sideReads_.emplace(*sidechain);
         inputFrames_.resize(block * static_cast<std::size_t>(input.format().channels));
         if (sidechain) sideFrames_.resize(block * static_cast<std::size_t>(sidechain->format().channels));
     }
@@ -47,10 +83,10 @@ public:
     // The next `frames` of IN into `buffers`, one per plug-in input; returns how
     // many IN had (fewer at its end). A shorter side-chain file gives silence.
     std::int64_t fill(std::vector<std::vector<float>>& buffers, std::int64_t frames) {
-        const std::int64_t got = input_.read(inputFrames_.data(), frames);
+        const std::int64_t got = inputReads_.read(inputFrames_.data(), frames);
         std::int64_t side = 0;
         if (sidechain_ && !sideEnded_) {
-            side = sidechain_->read(sideFrames_.data(), got);
+            side = sideReads_->read(sideFrames_.data(), got);
             sideEnded_ = side < got;
         }
         const auto n = static_cast<std::size_t>(got);
@@ -65,8 +101,7 @@ public:
             const std::vector<float>& file = fromInput ? inputFrames_ : sideFrames_;
             const auto stride = static_cast<std::size_t>((fromInput ? input_ : *sidechain_).format().channels);
             const auto available = fromInput ? n : static_cast<std::size_t>(side);
-            const float* from = file.data() + source.channel;
-            for (std::size_t i = 0; i < available; ++i) to[i] = from[i * stride];
+            deinterleave(file.data(), stride, static_cast<std::size_t>(source.channel), to, available);
             std::fill(to + available, to + n, 0.0f);
         }
         return got;
@@ -75,6 +110,8 @@ public:
 private:
     AudioReader& input_;
     AudioReader* sidechain_;
+    ReadAhead inputReads_;
+    std::optional<ReadAhead> sideReads_;
     std::vector<ChannelSource> sources_;
     std::vector<float> inputFrames_, sideFrames_;
     bool sideEnded_ = false;
@@ -276,9 +313,7 @@ void renderFile(const RenderCommand& command, RenderProgress* shared) {
                 stopAt = position + n;
             }
         }
-        const auto channels = static_cast<std::size_t>(outputCount);
-        for (std::size_t c = 0; c < channels; ++c)
-            for (std::size_t i = 0; i < frames; ++i) interleaved[i * channels + c] = outputStarts[c][i];
+        interleave(outputStarts.data(), outputStarts.size(), interleaved.data(), frames);
         out.push(interleaved.data(), n);
         position += n;
         progress.update(position);
@@ -298,6 +333,7 @@ void renderFile(const RenderCommand& command, RenderProgress* shared) {
                        count(currentLatency(), "sample") + " while processing; the output is aligned to " +
                        count(latency, "sample"));
     session.suspend();
+    out.flush();
     if (out.nonFinite() > 0) Warnings::warn("the output holds " + count(out.nonFinite(), "NaN or infinite sample"));
     writer.commit();
     if (meter) printStats(command, *meter);
