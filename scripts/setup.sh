@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing need on Debian 12, as root: the MinGW-w64
 # cross compilers, Wine (with the i386 architecture), the libraries used by the
-# host tool, the tests and the benchmarks, a third-party plug-in the host's
+# host tool, the tests and the benchmarks, third-party plug-ins the host's
 # tests load, and the LV2 headers, vocabularies and tools the LV2 bundle and
 # its tests use. Does nothing when all is present.
 set -eu
