@@ -2,6 +2,7 @@
 
 #include "PluginCall.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zandrel::host {
@@ -68,6 +69,7 @@ VstIntPtr PluginInstance::defaultAnswer(PluginInstance& instance, const HostCall
             if (call.ptr) std::strcpy(static_cast<char*>(call.ptr), "plughost");
             return 1;
         case audioMasterGetVendorVersion: return 1;
+        case audioMasterIOChanged: instance.ioChanges_.fetch_add(1, std::memory_order_relaxed); return 1;
         case audioMasterGetCurrentProcessLevel: return 0;
         default: return 0;
     }
@@ -116,6 +118,11 @@ std::string PluginInstance::parameterName(std::int32_t index) { return text(effG
 std::string PluginInstance::parameterDisplay(std::int32_t index) { return text(effGetParamDisplay, index); }
 std::string PluginInstance::parameterLabel(std::int32_t index) { return text(effGetParamLabel, index); }
 std::string PluginInstance::programName() { return text(effGetProgramName, 0); }
+
+std::int32_t PluginInstance::tailSize() {
+    const VstIntPtr frames = dispatch(effGetTailSize);
+    return frames > 0 && frames <= INT32_MAX ? static_cast<std::int32_t>(frames) : 0;
+}
 
 std::vector<HostCall> PluginInstance::calls() const {
     std::lock_guard<std::mutex> lock(callsMutex_);

@@ -1,11 +1,14 @@
 // One effect instance created through a library's entry, with a host callback
 // that records every call it receives and answers what a simple host answers.
+// The host reads the record's channel counts and latency afresh wherever it
+// needs them, which is all that audioMasterIOChanged asks of it.
 #pragma once
 
 #include "AEffect.h"
 #include "PluginLibrary.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -72,6 +75,11 @@ public:
     // Any text query whose answer the plug-in writes to ptr.
     std::string text(std::int32_t opcode, std::int32_t index = 0);
 
+    // effGetTailSize: frames of output after the input ends, 0 when the plug-in does not say.
+    std::int32_t tailSize();
+    // How often the plug-in has announced a change of its record (audioMasterIOChanged).
+    std::int32_t ioChanges() const { return ioChanges_.load(std::memory_order_relaxed); }
+
     std::vector<HostCall> calls() const;
     void clearCalls();
     const HostSettings& settings() const { return settings_; }
@@ -89,6 +97,7 @@ private:
     std::array<unsigned char, sizeof(AEffect)> initialRecord_{};
     mutable std::mutex callsMutex_;
     std::vector<HostCall> calls_;
+    std::atomic<std::int32_t> ioChanges_{0};
 };
 
 }  // namespace zandrel::host

@@ -4,7 +4,6 @@
 #include "PluginCall.h"
 
 #include <cstdio>
-#include <utility>
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -114,7 +114,7 @@ void AudioWriter::write(const float* interleaved, std::int64_t frames) {
     if (pcmBits_ > 0) {
         const auto samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
         quantised_.resize(samples);
-        for (std::size_t i = 0; i < samples; ++i) quantised_[i] = toPcm(interleaved[i], pcmBits_);
+        toPcm(interleaved, quantised_.data(), samples, pcmBits_);
         written = sf_writef_int(file_, quantised_.data(), frames);
     } else {
         written = sf_writef_float(file_, interleaved, frames);

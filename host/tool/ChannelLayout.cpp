@@ -24,4 +24,30 @@ std::optional<std::string> layoutProblem(std::int32_t fileChannels, std::int32_t
     return std::nullopt;
 }
 
+std::variant<std::vector<ChannelSource>, std::string> routeInputs(const RoutingRequest& request, std::int32_t inputs) {
+    std::vector<ChannelSource> sources;
+    if (!request.explicitChoice()) {
+        if (auto problem = layoutProblem(request.fileChannels, inputs, 1, false)) return *problem;
+        for (std::int32_t i = 0; i < inputs; ++i)
+            sources.push_back({ChannelSource::kInput, request.fileChannels == 1 ? 0 : i});
+        return sources;
+    }
+    if (request.picked.empty()) {
+        for (std::int32_t c = 0; c < request.fileChannels; ++c) sources.push_back({ChannelSource::kInput, c});
+    }
+    for (const std::int32_t channel : request.picked) {
+        if (channel < 1 || channel > request.fileChannels)
+            return "--input-channels names channel " + std::to_string(channel) + ", but the file has " +
+                   count(request.fileChannels, "channel");
+        sources.push_back({ChannelSource::kInput, channel - 1});
+    }
+    for (std::int32_t c = 0; c < request.sidechainChannels; ++c) sources.push_back({ChannelSource::kSidechain, c});
+    if (static_cast<std::int64_t>(sources.size()) > inputs)
+        return count(static_cast<std::int64_t>(sources.size()), "channel") + " would feed " + count(inputs, "input") +
+               (request.sidechainChannels >= 0 ? " (with the side-chain file's)" : "") +
+               "; choose fewer with --input-channels";
+    while (static_cast<std::int64_t>(sources.size()) < inputs) sources.push_back({});
+    return sources;
+}
+
 }  // namespace zandrel::tool

@@ -7,11 +7,31 @@ const char* const kToolHelp = "plughost: a command-line host for VST 2 plug-ins 
 const SubcommandHelp kInfoHelp = {"what a plug-in says about itself",
                                   R"(The record (magic, unique ID, version, channels, flags), category, VST version,
 canDo answers, every parameter (after the settings given) and every program name.
+The latency is the record's at open and, when it changes, after a resume and one
+processed block, as many plug-ins announce it only then.
 )"};
 
 const SubcommandHelp kRenderHelp = {"a sound file through the plug-in",
                                     R"(A mono IN feeds every plug-in input; otherwise IN has as many channels as the
-plug-in has inputs, and OUT gets one channel per output. A regular OUT appears
+plug-in has inputs, and OUT gets one channel per output. --input-channels picks
+and orders IN's channels for the first inputs, --sidechain feeds the inputs after
+them from another file; inputs left over get silence, with a warning.
+
+Settings apply in this order: --state, --program, then every --param and
+--param-text as given. A parameter is named by its index or its name (case and
+surrounding spaces ignored).
+
+OUT lines up with IN sample for sample and keeps its length: the plug-in's
+latency is taken off the start and made up at the end (--no-latency-compensation
+keeps it). --tail adds processed silence after IN: SECONDS of it, or with auto
+until the output stays below -120 dBFS for 100 ms (at most 60 s).
+
+--automation FILE.json moves parameters over time: {"Master": [{"time": 0,
+"value": 0}, {"time": 2.5, "value": 1}], "3": [{"sample": 44100, "value": 0.2}]}.
+Values move linearly between keyframes, each keyframe exact to its sample.
+
+With --output-dir, every IN is rendered to DIR/<its name> (extension from --type),
+each in its own instance, --jobs at a time; the exit code is the first failure's. A regular OUT appears
 only once it is complete, and an existing one keeps its permissions; a device,
 FIFO or socket is written in place; - is the standard output (not a terminal).
 OUT may not be IN or the plug-in, by any name.
@@ -39,6 +59,20 @@ and the real-time factor of the median.
 const SubcommandHelp kPlotHelp = {"the transfer curve as an SVG picture",
                                   R"(Output against input over -1..1 at every 16-bit step, for the current settings
 or one panel per factory program. OUT may be - for the standard output.
+)"};
+
+const SubcommandHelp kStatsHelp = {"peak, true peak, RMS, DC and loudness of a sound file",
+                                   R"(Per channel and overall: sample peak (dBFS), true peak (dBTP), RMS (dBFS), DC
+offset, integrated loudness (LUFS) and loudness range (LU) per EBU R128, and the
+counts of clipped (|x| >= 1), NaN and infinite samples. A channel's loudness is
+that of the channel alone on both speakers; a mono file counts as on both.
+)"};
+
+const SubcommandHelp kStateHelp = {"the plug-in's state after the settings given, as JSON",
+                                   R"(Unique ID and version, program number and name, every parameter's value (as a
+number and as the float's bits) and, for a plug-in that keeps its programs as
+chunks, its chunk in base64. --state FILE loads it into render, info, bench,
+plot and state; a state of another plug-in (another unique ID) is refused.
 )"};
 
 const char* const kExitCodesHelp = R"(exit codes:

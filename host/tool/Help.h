@@ -15,6 +15,8 @@ extern const SubcommandHelp kRenderHelp;
 extern const SubcommandHelp kDiffHelp;
 extern const SubcommandHelp kBenchHelp;
 extern const SubcommandHelp kPlotHelp;
+extern const SubcommandHelp kStatsHelp;
+extern const SubcommandHelp kStateHelp;
 extern const char* const kExitCodesHelp;
 
 }  // namespace zandrel::tool

@@ -1,9 +1,15 @@
 #include "Info.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace zandrel::tool {
 namespace {
+
+// The block info processes to learn the latency, within what configure() announces.
+constexpr std::int32_t kProbeBlock = 512;
+// Past this a record's channel counts are taken for damage, and nothing is processed.
+constexpr std::int32_t kMostProbedChannels = 4096;
 
 // Capabilities a host of this interface level commonly asks about.
 constexpr const char* kCapabilities[] = {"sendVstEvents",
@@ -32,6 +38,29 @@ constexpr std::pair<std::int32_t, const char*> kFlags[] = {{effFlagsHasEditor, "
                                                            {effFlagsNoSoundInStop, "noSoundInStop"},
                                                            {effFlagsExtIsAsync, "extIsAsync"},
                                                            {effFlagsExtHasBuffer, "extHasBuffer"}};
+
+// Many plug-ins settle their latency only once they process (and announce it
+// with audioMasterIOChanged): resume, process one block of silence, read the record.
+std::int32_t delayAfterOneBlock(Session& session) {
+    const AEffect& e = session.record();
+    if (e.numInputs < 0 || e.numOutputs < 0 || e.numInputs > kMostProbedChannels || e.numOutputs > kMostProbedChannels)
+        return e.initialDelay;
+    session.configure();
+    session.resume();
+    const auto frames = static_cast<std::size_t>(kProbeBlock);
+    std::vector<std::vector<float>> inputs(static_cast<std::size_t>(e.numInputs), std::vector<float>(frames));
+    std::vector<std::vector<float>> outputs(static_cast<std::size_t>(e.numOutputs), std::vector<float>(frames));
+    std::vector<float*> in, out;
+    for (auto& b : inputs) in.push_back(b.data());
+    for (auto& b : outputs) out.push_back(b.data());
+    if (e.flags & effFlagsCanReplacing)
+        session.plugin().processReplacing(in.data(), out.data(), kProbeBlock);
+    else
+        session.plugin().process(in.data(), out.data(), kProbeBlock);
+    const std::int32_t delay = e.initialDelay;
+    session.suspend();
+    return delay;
+}
 
 }  // namespace
 
@@ -105,6 +134,8 @@ PluginInfo inspect(Session& session) {
         info.programs.push_back(plugin.programName());
     }
     if (e.numPrograms > 0) plugin.dispatch(effSetProgram, 0, info.currentProgram);
+    info.tailSize = plugin.tailSize();
+    info.processingDelay = delayAfterOneBlock(session);
     return info;
 }
 

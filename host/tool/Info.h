@@ -30,7 +30,9 @@ struct PluginInfo {
     std::int32_t numInputs = 0;
     std::int32_t numOutputs = 0;
     std::int32_t flags = 0;
-    std::int32_t initialDelay = 0;
+    std::int32_t initialDelay = 0;     // at open
+    std::int32_t processingDelay = 0;  // after a resume and one processed block
+    std::int32_t tailSize = 0;
     VstIntPtr category = 0;
     VstIntPtr vstVersion = 0;
     VstIntPtr vendorVersion = 0;
@@ -43,7 +45,8 @@ struct PluginInfo {
     std::vector<std::string> programs;
 };
 
-// Reads every program's name by selecting it, then selects the current one again.
+// Reads every program's name by selecting it, then selects the current one
+// again; then resumes, processes one block of silence and reads the latency.
 PluginInfo inspect(Session& session);
 
 // The four characters of an identifier, first from the top byte; unprintable ones as '.'.

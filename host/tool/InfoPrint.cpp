@@ -1,6 +1,7 @@
 // The two forms of `plughost info`: aligned text for people, JSON for scripts.
 #include "Info.h"
 #include "Json.h"
+#include "ParameterNames.h"
 #include "Text.h"
 
 #include <nlohmann/json.hpp>
@@ -10,19 +11,6 @@
 namespace zandrel::tool {
 namespace {
 
-std::string hex(std::int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
-// The interface's texts carry padding for fixed-width displays; a table aligns them itself.
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string orNone(const std::string& text) { return text.empty() ? "(none)" : text; }
 
 const char* answerName(VstIntPtr answer) { return answer > 0 ? "yes" : answer < 0 ? "no" : "?"; }
@@ -31,8 +19,9 @@ const char* answerName(VstIntPtr answer) { return answer > 0 ? "yes" : answer < 
 
 void printText(const PluginInfo& info, std::FILE* out) {
     std::fprintf(out, "%s\n", info.path.c_str());
-    std::fprintf(out, "  magic         %s (%s)\n", fourCharacters(info.magic).c_str(), hex(info.magic).c_str());
-    std::fprintf(out, "  unique ID     %s (%s)\n", fourCharacters(info.uniqueID).c_str(), hex(info.uniqueID).c_str());
+    std::fprintf(out, "  magic         %s (%s)\n", fourCharacters(info.magic).c_str(), hexCode(info.magic).c_str());
+    std::fprintf(out, "  unique ID     %s (%s)\n", fourCharacters(info.uniqueID).c_str(),
+                 hexCode(info.uniqueID).c_str());
     std::fprintf(out, "  version       %d\n", info.version);
     std::fprintf(out, "  name          %s\n", orNone(info.effectName).c_str());
     std::fprintf(out, "  vendor        %s, version %lld\n", orNone(info.vendor).c_str(),
@@ -42,7 +31,13 @@ void printText(const PluginInfo& info, std::FILE* out) {
     std::fprintf(out, "  category      %s (%lld)\n", categoryName(info.category).c_str(),
                  static_cast<long long>(info.category));
     std::fprintf(out, "  channels      %d in, %d out\n", info.numInputs, info.numOutputs);
-    std::fprintf(out, "  latency       %s\n", count(info.initialDelay, "sample").c_str());
+    if (info.processingDelay == info.initialDelay)
+        std::fprintf(out, "  latency       %s\n", count(info.initialDelay, "sample").c_str());
+    else
+        std::fprintf(out, "  latency       %s at open, %d after a resume and one processed block\n",
+                     count(info.initialDelay, "sample").c_str(), info.processingDelay);
+    std::fprintf(out, "  tail size     %s\n",
+                 info.tailSize > 0 ? count(info.tailSize, "sample").c_str() : "not reported");
     std::string flags;
     for (const std::string& name : flagNames(info.flags)) flags += name + " ";
     std::fprintf(out, "  flags         %s(0x%X)\n", flags.c_str(), static_cast<unsigned>(info.flags));
@@ -62,7 +57,7 @@ void printText(const PluginInfo& info, std::FILE* out) {
 void printJson(const PluginInfo& info, std::FILE* out) {
     using Json = nlohmann::ordered_json;
     const auto code = [](std::int32_t value) {
-        return Json{{"text", fourCharacters(value)}, {"hex", hex(value)}, {"value", value}};
+        return Json{{"text", fourCharacters(value)}, {"hex", hexCode(value)}, {"value", value}};
     };
     Json document;
     document["path"] = utf8Text(info.path);
@@ -80,6 +75,8 @@ void printJson(const PluginInfo& info, std::FILE* out) {
     document["numInputs"] = info.numInputs;
     document["numOutputs"] = info.numOutputs;
     document["initialDelay"] = info.initialDelay;
+    document["latency"] = {{"atOpen", info.initialDelay}, {"afterProcessing", info.processingDelay}};
+    document["tailSize"] = info.tailSize;
     document["flags"] = {{"value", info.flags}, {"names", flagNames(info.flags)}};
     Json canDo = Json::object();
     for (const auto& [capability, answer] : info.canDo) canDo[capability] = answer;

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -31,18 +32,6 @@ CLI::Option* value(CLI::App* app, const std::string& name, const std::string& ty
     return app->add_option_function<std::string>(name, store, help)->type_name(type);
 }
 
-// An option given as often as wanted, each value on its own (--param 1=0 --param 2=1).
-CLI::Option* repeated(CLI::App* app, const std::string& name, const std::string& type, const std::string& help,
-                      std::function<void(const std::string&)> store) {
-    auto each = [store = std::move(store)](const std::vector<std::string>& values) {
-        for (const std::string& v : values) store(v);
-    };
-    return app->add_option_function<std::vector<std::string>>(name, each, help)
-        ->type_name(type)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->allow_extra_args(false);
-}
-
 CLI::Option* flag(CLI::App* app, const std::string& name, bool& target, const std::string& help) {
     return app->add_flag(name, target, help)->disable_flag_override();
 }
@@ -57,33 +46,85 @@ CLI::App* subcommand(CLI::App& app, const std::string& name, const SubcommandHel
     return sub;
 }
 
-void pluginSettings(CLI::App* app, PluginSettings& settings) {
-    value(app, "--program", "N", "select factory program N first", [&](const std::string& v) {
-        settings.program = parseCount("--program", v, 0, std::numeric_limits<std::int32_t>::max());
-    });
-    repeated(app, "--param", "INDEX=VALUE", "then set a parameter (0 to 1); repeatable",
-             [&](const std::string& v) { settings.parameters.push_back(parseParameter(v)); });
-}
+// --param and --param-text apply in the order given, across both options; CLI11
+// gathers each option's values on their own, so the order is rebuilt from
+// the subcommand's parse order once the command line is complete.
+class SettingsOrder {
+public:
+    SettingsOrder(CLI::App* app, PluginSettings& settings) : app_(app), settings_(settings) {
+        value(app, "--state", "FILE", "load a state saved by 'plughost state' first",
+              [this](const std::string& v) { settings_.state = v; });
+        value(app, "--program", "N", "then select factory program N", [this](const std::string& v) {
+            settings_.program = parseCount("--program", v, 0, std::numeric_limits<std::int32_t>::max());
+        });
+        param_ = app->add_option("--param", params_, "then set a parameter by index or name (0 to 1); repeatable")
+                     ->type_name("INDEX=VALUE|NAME=VALUE")
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                     ->allow_extra_args(false);
+        text_ = app->add_option("--param-text", texts_, "set a parameter from its display text; repeatable")
+                    ->type_name("INDEX=TEXT|NAME=TEXT")
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                    ->allow_extra_args(false);
+    }
+
+    void finish() {
+        if (!app_->parsed()) return;
+        std::size_t nextParam = 0, nextText = 0;
+        for (const CLI::Option* option : app_->parse_order()) {
+            if (option == param_ && nextParam < params_.size())
+                settings_.parameters.push_back(parseParameter(params_[nextParam++]));
+            else if (option == text_ && nextText < texts_.size())
+                settings_.parameters.push_back(parseParameterText(texts_[nextText++]));
+        }
+    }
+
+private:
+    CLI::App* app_;
+    PluginSettings& settings_;
+    CLI::Option* param_ = nullptr;
+    CLI::Option* text_ = nullptr;
+    std::vector<std::string> params_, texts_;
+};
+
+using SettingsOrders = std::deque<SettingsOrder>;
 
 void sampleRate(CLI::App* app, double& rate, const std::string& help) {
     value(app, "--sample-rate", "HZ", help,
           [&](const std::string& v) { rate = parsePositive("--sample-rate", v, 1.0e6); });
 }
 
-CLI::App* declareInfo(CLI::App& app, InfoCommand& c) {
+CLI::App* declareInfo(CLI::App& app, InfoCommand& c, SettingsOrders& orders) {
     CLI::App* sub = subcommand(app, "info", kInfoHelp);
     positional(sub, "PLUGIN", c.plugin, "the plug-in library");
     flag(sub, "--json", c.json, "print JSON instead of text");
-    pluginSettings(sub, c.settings);
+    orders.emplace_back(sub, c.settings);
     return sub;
 }
 
-CLI::App* declareRender(CLI::App& app, RenderCommand& c) {
+CLI::App* declareRender(CLI::App& app, RenderCommand& c, SettingsOrders& orders) {
     CLI::App* sub = subcommand(app, "render", kRenderHelp);
     positional(sub, "PLUGIN", c.plugin, "the plug-in library");
-    positional(sub, "IN", c.input, "the sound file to process");
-    positional(sub, "OUT", c.output, "where the result goes; - for the standard output");
-    pluginSettings(sub, c.settings);
+    sub->add_option("FILES", c.batch, "IN OUT; or IN... with --output-dir")->required()->type_name("");
+    orders.emplace_back(sub, c.settings);
+    value(sub, "--output-dir", "DIR", "render every IN to DIR/<its name> (a batch)",
+          [&](const std::string& v) { c.outputDir = v; });
+    value(sub, "--jobs", "N", "files rendered at once in a batch (default: one per processor)",
+          [&](const std::string& v) { c.jobs = parseCount("--jobs", v, 1, 1024); });
+    value(sub, "--input-channels", "LIST", "IN's channels that feed the plug-in's inputs, from 1: 2,1 or 1,1",
+          [&](const std::string& v) { c.inputChannels = parseChannelList(v); });
+    value(sub, "--sidechain", "FILE", "feeds the inputs after IN's (same rate; padded with silence)",
+          [&](const std::string& v) { c.sidechain = v; });
+    sub->add_flag_callback(
+           "--no-latency-compensation", [&] { c.latencyCompensation = false; },
+           "keep the plug-in's delay instead of lining the output up with IN")
+        ->disable_flag_override();
+    value(sub, "--tail", "SECONDS|auto", "process silence after IN and keep it; auto: until it dies away",
+          [&](const std::string& v) { c.tail = parseTail(v); });
+    value(sub, "--automation", "FILE", "parameter keyframes from a JSON file",
+          [&](const std::string& v) { c.automation = v; });
+    value(sub, "--automation-step", "N", "update a moving parameter at least every N samples (default 32)",
+          [&](const std::string& v) { c.automationStep = parseCount("--automation-step", v, 1, kLargestBlock); });
+    flag(sub, "--stats", c.stats, "print the output's statistics (see plughost stats)");
     value(sub, "--block", "N", "block size, 1..1048576 (default 512)",
           [&](const std::string& v) { c.block = parseCount("--block", v, 1, kLargestBlock); });
     value(sub, "--random-blocks", "SEED", "block sizes drawn from 1..N by SEED, as hosts vary them",
@@ -102,6 +143,20 @@ CLI::App* declareRender(CLI::App& app, RenderCommand& c) {
     return sub;
 }
 
+// IN OUT, or with --output-dir any number of inputs.
+void finishRender(RenderCommand& c) {
+    // In a batch every file gets the same settings, routing and automation.
+    if (c.outputDir) return;
+    if (c.jobs != 0) bad("render: --jobs needs --output-dir");
+    if (c.batch.size() != 2)
+        bad(std::string("render: ") +
+            (c.batch.size() < 2 ? "missing arguments" : "more than one IN needs --output-dir") +
+            " (see plughost render --help)");
+    c.input = c.batch[0];
+    c.output = c.batch[1];
+    c.batch.clear();
+}
+
 CLI::App* declareDiff(CLI::App& app, DiffCommand& c) {
     CLI::App* sub = subcommand(app, "diff", kDiffHelp);
     positional(sub, "A", c.first, "a sound file");
@@ -114,7 +169,7 @@ CLI::App* declareDiff(CLI::App& app, DiffCommand& c) {
     return sub;
 }
 
-CLI::App* declareBench(CLI::App& app, BenchCommand& c) {
+CLI::App* declareBench(CLI::App& app, BenchCommand& c, SettingsOrders& orders) {
     CLI::App* sub = subcommand(app, "bench", kBenchHelp);
     positional(sub, "PLUGIN", c.plugin, "the plug-in library");
     value(sub, "--blocks", "LIST", "block sizes (default 32,64,512,4096)",
@@ -126,16 +181,35 @@ CLI::App* declareBench(CLI::App& app, BenchCommand& c) {
     value(sub, "--warmup", "N", "untimed runs first (default 2)",
           [&](const std::string& v) { c.warmup = parseCount("--warmup", v, 0, 10000); });
     sampleRate(sub, c.sampleRate, "the rate the plug-in is told (default 44100)");
-    pluginSettings(sub, c.settings);
+    orders.emplace_back(sub, c.settings);
     return sub;
 }
 
-CLI::App* declarePlot(CLI::App& app, PlotCommand& c) {
+CLI::App* declarePlot(CLI::App& app, PlotCommand& c, SettingsOrders& orders) {
     CLI::App* sub = subcommand(app, "plot", kPlotHelp);
     positional(sub, "PLUGIN", c.plugin, "the plug-in library");
     positional(sub, "OUT", c.output, "the SVG picture to write; - for the standard output");
     flag(sub, "--programs", c.everyProgram, "one panel per factory program");
-    pluginSettings(sub, c.settings);
+    value(sub, "--channel", "N", "the output drawn, from 1 (default 1)",
+          [&](const std::string& v) { c.channel = parseCount("--channel", v, 1, kMostChannels); });
+    orders.emplace_back(sub, c.settings);
+    sampleRate(sub, c.sampleRate, "the rate the plug-in is told (default 44100)");
+    return sub;
+}
+
+CLI::App* declareStats(CLI::App& app, StatsCommand& c) {
+    CLI::App* sub = subcommand(app, "stats", kStatsHelp);
+    positional(sub, "FILE", c.file, "a sound file");
+    flag(sub, "--json", c.json, "print JSON instead of text");
+    flag(sub, "--strict", c.strict, "treat every warning as an error");
+    return sub;
+}
+
+CLI::App* declareState(CLI::App& app, StateCommand& c, SettingsOrders& orders) {
+    CLI::App* sub = subcommand(app, "state", kStateHelp);
+    positional(sub, "PLUGIN", c.plugin, "the plug-in library");
+    positional(sub, "OUT", c.output, "the JSON file to write; - for the standard output");
+    orders.emplace_back(sub, c.settings);
     sampleRate(sub, c.sampleRate, "the rate the plug-in is told (default 44100)");
     return sub;
 }
@@ -184,12 +258,21 @@ Command parseCommandLine(std::span<const std::string> args) {
     DiffCommand diff;
     BenchCommand bench;
     PlotCommand plot;
+    StatsCommand stats;
+    StateCommand state;
+    SettingsOrders orders;
     const std::pair<CLI::App*, std::function<Command()>> subcommands[] = {
-        {declareInfo(app, info), [&] { return Command{info}; }},
-        {declareRender(app, render), [&] { return Command{render}; }},
+        {declareInfo(app, info, orders), [&] { return Command{info}; }},
+        {declareRender(app, render, orders),
+         [&] {
+             finishRender(render);
+             return Command{render};
+         }},
         {declareDiff(app, diff), [&] { return Command{diff}; }},
-        {declareBench(app, bench), [&] { return Command{bench}; }},
-        {declarePlot(app, plot), [&] { return Command{plot}; }},
+        {declareBench(app, bench, orders), [&] { return Command{bench}; }},
+        {declarePlot(app, plot, orders), [&] { return Command{plot}; }},
+        {declareStats(app, stats), [&] { return Command{stats}; }},
+        {declareState(app, state, orders), [&] { return Command{state}; }},
     };
 
     if (args.empty()) bad("no command given (see plughost --help)");
@@ -220,6 +303,7 @@ Command parseCommandLine(std::span<const std::string> args) {
     } catch (const CLI::ParseError& error) {
         rephrase(error, app);
     }
+    for (SettingsOrder& order : orders) order.finish();
     for (const auto& [sub, result] : subcommands)
         if (sub->parsed()) return result();
     bad("no command given (see plughost --help)");

@@ -12,6 +12,7 @@ namespace zandrel::tool {
 
 struct Panel {
     std::string title;
+    std::string settings;      // the parameters that differ from the program's, named; may be empty
     std::vector<Point> curve;  // in signal units: x and y around -1..1
 };
 

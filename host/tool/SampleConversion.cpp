@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace zandrel::tool {
 
@@ -17,14 +19,41 @@ int pcmBits(int format) {
     }
 }
 
+namespace {
+
+// Adding and taking away 1.5 x 2^52 rounds any double below 2^51 in magnitude
+// to an integer, ties to even, in the default rounding mode: nearbyint without
+// a library call, for the whole block.
+constexpr double kRoundingShift = 0x1.8p52;
+
+// Branch-free, so that a block of them vectorises.
+inline std::int32_t quantise(float y, double full, int shift) {
+    // NaN becomes 0 by clearing its bits.
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &y, sizeof bits);
+    bits &= 0u - static_cast<std::uint32_t>(y == y);
+    float x = 0.0f;
+    std::memcpy(&x, &bits, sizeof x);
+    // Clamping first keeps the rounding within its range; it changes no result,
+    // since everything beyond the ends clamps to them either way.
+    const double scaled = std::min(std::max(static_cast<double>(x) * full, -full), full - 1.0);
+    const double rounded = (scaled + kRoundingShift) - kRoundingShift;
+    // Within -2^31..2^31-1 now, so the 32-bit conversion is exact.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(rounded)) << shift);
+}
+
+}  // namespace
+
 std::int32_t toPcm(float y, int bits) {
-    if (std::isnan(y)) return 0;
-    const double full = std::ldexp(1.0, bits - 1);
-    // Exact in double for every float and every width up to 32 bits.
-    const double scaled = std::nearbyint(static_cast<double>(y) * full);
-    const double clamped = std::fmin(std::fmax(scaled, -full), full - 1.0);
-    const auto value = static_cast<std::int64_t>(clamped);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) << (32 - bits)));
+    std::int32_t value = 0;
+    toPcm(&y, &value, 1, bits);
+    return value;
+}
+
+void toPcm(const float* samples, std::int32_t* pcm, std::size_t count, int bits) {
+    const double full = static_cast<double>(std::int64_t{1} << (bits - 1));
+    const int shift = 32 - bits;
+    for (std::size_t i = 0; i < count; ++i) pcm[i] = quantise(samples[i], full, shift);
 }
 
 }  // namespace zandrel::tool

@@ -3,6 +3,7 @@
 // sample would not survive a round trip; the tool quantises itself instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zandrel::tool {
@@ -13,5 +14,7 @@ int pcmBits(int format);
 // y × 2^(bits-1) rounded to nearest (ties to even), clamped to the format's
 // range, NaN as 0; returned in the top bits of 32, as libsndfile's int calls expect.
 std::int32_t toPcm(float y, int bits);
+// The same for a block of samples.
+void toPcm(const float* samples, std::int32_t* pcm, std::size_t count, int bits);
 
 }  // namespace zandrel::tool

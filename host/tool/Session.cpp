@@ -1,6 +1,9 @@
 #include "Session.h"
 
 #include "ChannelLayout.h"
+#include "ParameterNames.h"
+#include "PluginState.h"
+#include "Text.h"
 #include "ToolError.h"
 
 #include <cstddef>
@@ -17,12 +20,6 @@ namespace {
 std::string range(const char* what, std::int32_t count) {
     if (count <= 0) return std::string("has no ") + what;
     return std::string("has ") + what + " 0.." + std::to_string(count - 1);
-}
-
-std::string hex(std::int32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
 }
 
 #if defined(_WIN32)
@@ -82,8 +79,8 @@ Session::Session(const std::string& path, host::HostSettings settings) : library
         case host::CreateError::kBadMagic: {
             std::int32_t magic = 0;
             std::memcpy(&magic, instance_->initialRecord().data() + offsetof(AEffect, magic), sizeof magic);
-            throw ToolError(ExitCode::kBadMagic, path + ": the record's magic is " + hex(magic) + ", not " +
-                                                     hex(kEffectMagic) + " ('VstP')");
+            throw ToolError(ExitCode::kBadMagic, path + ": the record's magic is " + hexCode(magic) + ", not " +
+                                                     hexCode(kEffectMagic) + " ('VstP')");
         }
     }
     instance_->dispatch(effOpen);
@@ -117,19 +114,38 @@ void Session::configure() {
     instance_->dispatch(effSetBlockSize, 0, s.blockSize);
 }
 
+std::vector<std::string> Session::parameterNames() {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < record().numParams; ++i) names.push_back(instance_->parameterName(i));
+    return names;
+}
+
+// Names are read afresh each time: a plug-in may rename a parameter when another one changes.
+std::int32_t Session::findParameter(const std::string& where, const std::string& given) {
+    return tool::findParameter(where, given, parameterNames(), path());
+}
+
 void Session::apply(const PluginSettings& settings) {
     const AEffect& e = record();
+    if (settings.state) loadState(*this, *settings.state);
     if (settings.program) {
         if (*settings.program >= e.numPrograms)
             throw ToolError(ExitCode::kBadOption, "--program " + std::to_string(*settings.program) + ": " + path() +
                                                       " " + range("programs", e.numPrograms));
         instance_->dispatch(effSetProgram, 0, *settings.program);
     }
-    for (const ParameterValue& p : settings.parameters) {
-        if (p.index >= e.numParams)
-            throw ToolError(ExitCode::kBadOption, "--param " + std::to_string(p.index) + ": " + path() + " " +
-                                                      range("parameters", e.numParams));
-        instance_->setParameter(p.index, p.value);
+    for (const ParameterSetting& p : settings.parameters) {
+        if (p.value) {
+            instance_->setParameter(findParameter("--param", p.parameter), *p.value);
+            continue;
+        }
+        const std::int32_t index = findParameter("--param-text", p.parameter);
+        std::string text = p.text;
+        if (instance_->dispatch(effString2Parameter, index, 0, text.data()) == 0)
+            throw ToolError(ExitCode::kBadOption,
+                            "--param-text " + p.parameter + "=" + p.text + ": " + path() + " did not accept '" +
+                                p.text + "' for parameter " + std::to_string(index) + " (" +
+                                trimmed(instance_->parameterName(index)) + "); set it with --param instead");
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zandrel::tool {
 
@@ -31,8 +32,13 @@ public:
     void requireEffect() const;
     // effSetSampleRate and effSetBlockSize with the settings given at creation.
     void configure();
-    // Throws ToolError(kBadOption) for a program or parameter the plug-in does not have.
+    // The state file, the program, then each parameter in order. Throws
+    // ToolError(kBadOption) for a program or parameter the plug-in does not
+    // have, or a text it does not accept.
     void apply(const PluginSettings& settings);
+    // A parameter by index or name (see findParameter in ParameterNames.h).
+    std::int32_t findParameter(const std::string& where, const std::string& given);
+    std::vector<std::string> parameterNames();
     void resume();
     void suspend();
 

@@ -38,10 +38,12 @@ std::vector<Point> columnExtremes(std::span<const Point> points) {
 
 }  // namespace
 
-std::vector<Point> transferCurve(Session& session) {
+std::vector<Point> transferCurve(Session& session, std::int32_t channel, bool backwards) {
     const AEffect& record = session.record();
     std::vector<float> ramp;
     for (std::int32_t k = -kSteps; k <= kSteps; ++k) ramp.push_back(static_cast<float>(k) / kSteps);
+    if (backwards) std::reverse(ramp.begin(), ramp.end());
+    const auto drawn = static_cast<std::size_t>(channel);
     std::vector<std::vector<float>> inputs(static_cast<std::size_t>(record.numInputs), std::vector<float>(kBlock));
     std::vector<std::vector<float>> outputs(static_cast<std::size_t>(record.numOutputs), std::vector<float>(kBlock));
     std::vector<float*> in, out;
@@ -58,8 +60,9 @@ std::vector<Point> transferCurve(Session& session) {
             session.plugin().processReplacing(in.data(), out.data(), static_cast<std::int32_t>(n));
         else
             session.plugin().process(in.data(), out.data(), static_cast<std::int32_t>(n));
-        for (std::size_t i = 0; i < n; ++i) curve.push_back({ramp[start + i], outputs[0][i]});
+        for (std::size_t i = 0; i < n; ++i) curve.push_back({ramp[start + i], outputs[drawn][i]});
     }
+    if (backwards) std::reverse(curve.begin(), curve.end());
     return curve;
 }
 

@@ -1,23 +1,29 @@
 // plughost: parses the command line, runs one subcommand, and turns any
 // failure into one line on stderr and its exit code.
+#include "AudioStats.h"
 #include "Bench.h"
 #include "Diff.h"
+#include "ErrorReport.h"
 #include "FatalSignals.h"
 #include "Info.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Plot.h"
+#include "PluginState.h"
 #include "Render.h"
-#include "ToolError.h"
+#include "Session.h"
 
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zandrel::tool;
 
 namespace {
+
+// What `state` announces as the largest block; it processes nothing.
+constexpr std::int32_t kStateBlock = 1024;
 
 int run(const Command& command) {
     if (const auto* help = std::get_if<HelpCommand>(&command)) {
@@ -40,6 +46,15 @@ int run(const Command& command) {
         bench(*b);
     } else if (const auto* p = std::get_if<PlotCommand>(&command)) {
         plot(*p);
+    } else if (const auto* s = std::get_if<StatsCommand>(&command)) {
+        stats(*s);
+    } else if (const auto* state = std::get_if<StateCommand>(&command)) {
+        const std::string inputs[] = {state->plugin, state->settings.state.value_or("")};
+        OutputTarget target = resolveOutput(state->output, inputs);
+        Session session(state->plugin, processingSettings(state->sampleRate, kStateBlock));
+        session.configure();
+        session.apply(state->settings);
+        writeTextFile(std::move(target), captureState(session));
     }
     return 0;
 }
@@ -49,18 +64,5 @@ int run(const Command& command) {
 int main(int argc, char** argv) {
     installFatalSignalHandlers();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    try {
-        const int status = run(parseCommandLine(args));
-        if (std::fflush(stdout) != 0) throw ToolError(ExitCode::kAudioFile, "cannot write the standard output");
-        return status;
-    } catch (const ToolError& error) {
-        std::fprintf(stderr, "plughost: %s\n", error.what());
-        return static_cast<int>(error.code());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "plughost: out of memory\n");
-        return static_cast<int>(ExitCode::kInternal);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "plughost: %s\n", error.what());
-        return static_cast<int>(ExitCode::kInternal);
-    }
+    return reportFailures([&] { return run(parseCommandLine(args)); });
 }

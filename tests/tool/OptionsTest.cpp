@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -39,9 +43,9 @@ TEST(Options, RenderTakesEveryOptionInAnyOrderAndBothSpellingsOfAValue) {
     EXPECT_EQ(c.output, "out.flac");
     EXPECT_EQ(c.settings.program, 3);
     ASSERT_EQ(c.settings.parameters.size(), 2u);
-    EXPECT_EQ(c.settings.parameters[0].index, 0);
+    EXPECT_EQ(c.settings.parameters[0].parameter, "0");
     EXPECT_EQ(c.settings.parameters[0].value, 0.25f);
-    EXPECT_EQ(c.settings.parameters[1].index, 6);
+    EXPECT_EQ(c.settings.parameters[1].parameter, "6");
     EXPECT_EQ(c.settings.parameters[1].value, 1.0f);
     EXPECT_EQ(c.block, 64);
     EXPECT_EQ(c.randomSeed, 42u);
@@ -51,11 +55,58 @@ TEST(Options, RenderTakesEveryOptionInAnyOrderAndBothSpellingsOfAValue) {
     EXPECT_EQ(c.encoding, "pcm24");
 }
 
+TEST(Options, ParameterSettingsKeepTheirOrderAcrossBothOptions) {
+    const auto c =
+        std::get<RenderCommand>(parse({"render", "p", "i", "o", "--param-text", "Gain=-6 dB", "--param", "master=0.5",
+                                       "--state", "s.json", "--param-text", "3=XOR", "--param", " Dry Mix =1"}));
+    EXPECT_EQ(c.settings.state, "s.json");
+    const struct {
+        const char* parameter;
+        std::optional<float> value;
+        const char* text;
+    } expected[] = {
+        {"Gain", std::nullopt, "-6 dB"}, {"master", 0.5f, ""}, {"3", std::nullopt, "XOR"}, {" Dry Mix ", 1.0f, ""}};
+    ASSERT_EQ(c.settings.parameters.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.settings.parameters[i].parameter, expected[i].parameter);
+        EXPECT_EQ(c.settings.parameters[i].value, expected[i].value);
+        EXPECT_EQ(c.settings.parameters[i].text, expected[i].text);
+    }
+}
+
+TEST(Options, RenderTakesTheRoutingTailAutomationAndBatchOptions) {
+    const auto c =
+        std::get<RenderCommand>(parse({"render", "p", "in.wav", "out.wav", "--input-channels", "2,1,1", "--sidechain",
+                                       "key.wav", "--no-latency-compensation", "--tail", "auto", "--automation",
+                                       "a.json", "--automation-step", "8", "--stats"}));
+    EXPECT_EQ((std::pair{c.input, c.output}), (std::pair<std::string, std::string>{"in.wav", "out.wav"}));
+    EXPECT_EQ(c.inputChannels, (std::vector<std::int32_t>{2, 1, 1}));
+    EXPECT_EQ(c.sidechain, "key.wav");
+    EXPECT_FALSE(c.latencyCompensation);
+    ASSERT_TRUE(c.tail);
+    EXPECT_TRUE(c.tail->automatic);
+    EXPECT_EQ(c.automation, "a.json");
+    EXPECT_EQ(c.automationStep, 8);
+    EXPECT_TRUE(c.stats);
+    EXPECT_EQ(std::get<RenderCommand>(parse({"render", "p", "i", "o", "--tail", "2.5"})).tail->seconds, 2.5);
+
+    const auto batch =
+        std::get<RenderCommand>(parse({"render", "p", "a.wav", "b.wav", "c.wav", "--output-dir", "d", "--jobs", "3"}));
+    EXPECT_EQ(batch.batch, (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(batch.outputDir, "d");
+    EXPECT_EQ(batch.jobs, 3);
+    EXPECT_TRUE(batch.input.empty());
+}
+
 TEST(Options, DefaultsAreThoseTheHelpPromises) {
     const auto r = std::get<RenderCommand>(parse({"render", "p", "i", "o"}));
     EXPECT_EQ(r.block, 512);
     EXPECT_FALSE(r.randomSeed || r.sampleRate || r.type || r.encoding || r.settings.program);
-    EXPECT_FALSE(r.accumulate || r.inPlace);
+    EXPECT_FALSE(r.accumulate || r.inPlace || r.stats || r.tail || r.inputChannels || r.sidechain || r.automation);
+    EXPECT_TRUE(r.latencyCompensation);
+    EXPECT_EQ(r.automationStep, 32);
+    EXPECT_EQ(std::get<PlotCommand>(parse({"plot", "p", "o.svg"})).channel, 1);
     const auto b = std::get<BenchCommand>(parse({"bench", "p"}));
     EXPECT_EQ(b.blocks, (std::vector<std::int32_t>{32, 64, 512, 4096}));
     EXPECT_EQ(b.runs, 10);
@@ -67,6 +118,8 @@ TEST(Options, EachSubcommandReadsItsOwnOptions) {
     EXPECT_EQ(std::get<DiffCommand>(parse({"diff", "a", "b", "--tolerance", "1e-6"})).tolerance, 1e-6);
     EXPECT_EQ(std::get<BenchCommand>(parse({"bench", "p", "--blocks", "1,7,4096"})).blocks,
               (std::vector<std::int32_t>{1, 7, 4096}));
+    EXPECT_TRUE(std::get<StatsCommand>(parse({"stats", "f.wav", "--json"})).json);
+    EXPECT_EQ(std::get<StateCommand>(parse({"state", "p", "s.json", "--program", "2"})).settings.program, 2);
     const auto plot = std::get<PlotCommand>(parse({"plot", "p", "o.svg", "--programs"}));
     EXPECT_TRUE(plot.everyProgram);
     EXPECT_EQ(plot.output, "o.svg");
@@ -89,6 +142,8 @@ TEST(Options, HelpIsAvailableEverywhereAndASubcommandsHelpTellsOfItAlone) {
         {{"diff", "--help"}, "--tolerance", "--json"},
         {{"bench", "--help"}, "--warmup", "--json"},
         {{"plot", "--help"}, "--programs", "--warmup"},
+        {{"stats", "--help"}, "EBU R128", "--param"},
+        {{"state", "--help"}, "base64", "--tail"},
         {{"help", "plot"}, "Usage: plughost plot", "--warmup"},
         {{"--version"}, "plughost ", "Usage"},
     };
@@ -124,11 +179,23 @@ TEST(Options, RejectsBadValuesNamingTheOption) {
         {{"render", "p", "i", "o", "--block", ""}, "not a number"},
         {{"render", "p", "i", "o", "--program", "-1"}, "--program: -1 is outside"},
         {{"render", "p", "i", "o", "--param", "3"}, "expected INDEX=VALUE"},
-        {{"render", "p", "i", "o", "--param", "x=0.5"}, "not a number: 'x'"},
+        {{"render", "p", "i", "o", "--param", "=0.5"}, "expected INDEX=VALUE or NAME=VALUE"},
+        {{"render", "p", "i", "o", "--param", "x=high"}, "--param: not a number: 'high'"},
+        {{"render", "p", "i", "o", "--param-text", "3"}, "--param-text: expected INDEX=TEXT or NAME=TEXT"},
+        {{"render", "p", "i", "o", "--tail", "long"}, "--tail: not a number"},
+        {{"render", "p", "i", "o", "--tail", "-1"}, "must be auto or 0 to 3600 seconds"},
+        {{"render", "p", "i", "o", "--input-channels", "1,,2"}, "--input-channels: not a number"},
+        {{"render", "p", "i", "o", "--automation-step", "0"}, "--automation-step: 0 is outside"},
+        {{"render", "p", "i", "o", "--jobs", "2"}, "--jobs needs --output-dir"},
+        {{"render", "p", "i"}, "render: missing arguments"},
+        {{"render", "p", "a", "b", "c"}, "more than one IN needs --output-dir"},
+        {{"render", "p", "--output-dir", "d", "a", "--jobs", "0"}, "--jobs: 0 is outside"},
+        {{"plot", "p", "o", "--channel", "0"}, "--channel: 0 is outside"},
+        {{"stats"}, "stats: missing arguments"},
+        {{"state", "p"}, "state: missing arguments"},
         {{"render", "p", "i", "o", "--param", "1=1.5"}, "must be from 0 to 1"},
         {{"render", "p", "i", "o", "--param", "1=-0.1"}, "must be from 0 to 1"},
         {{"render", "p", "i", "o", "--param", "1=nan"}, "must be from 0 to 1"},
-        {{"render", "p", "i", "o", "--param", "-2=0.5"}, "outside"},
         {{"render", "p", "i", "o", "--random-blocks", "-5"}, "not a number"},
         {{"render", "p", "i", "o", "--sample-rate", "0"}, "must be above 0"},
         {{"render", "p", "i", "o", "--sample-rate", "inf"}, "must be above 0"},

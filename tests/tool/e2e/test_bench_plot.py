@@ -3,7 +3,7 @@
 import re
 import xml.etree.ElementTree as ElementTree
 
-from support import ZANDREL, ToolTest, run
+from support import ZANDREL, ToolTest, fixture, run
 
 SVG = "{http://www.w3.org/2000/svg}"
 
@@ -38,15 +38,18 @@ class Plot(ToolTest):
         panels = []
         for i, element in enumerate(elements):
             if element.tag == SVG + "text" and element.get("font-weight") == "bold":
-                frame = elements[i + 1]
+                frame = next(e for e in elements[i + 1:] if e.tag == SVG + "rect")
                 left, top, size = (float(frame.get(k)) for k in ("x", "y", "width"))
-                # The top y tick label is the output range: the first right-aligned text after the frame.
-                ticks = [e for e in elements[i + 1:] if e.tag == SVG + "text" and e.get("text-anchor") == "end"]
-                top_value = max(float(t.text) for t in ticks[:5])
-                vertices = []
+                panel = []
                 for e in elements[i + 1:]:
                     if e.tag == SVG + "text" and e.get("font-weight") == "bold":
                         break
+                    panel.append(e)
+                # The largest output label, left of the frame, is the top of the output range.
+                top_value = max(float(e.text) for e in panel if e.tag == SVG + "text" and
+                                e.get("text-anchor") == "end" and float(e.get("x")) < left)
+                vertices = []
+                for e in panel:
                     if e.tag == SVG + "polyline":
                         pairs = (p.split(",") for p in e.get("points").split())
                         vertices += [((float(x) - left) / size * 2 - 1,
@@ -86,8 +89,51 @@ class Plot(ToolTest):
         self.assertRan(run("plot", ZANDREL, self.path("xor.svg"), "--param", "0=0.6", "--param", "1=0",
                            "--param", "2=1"))
         (title, points), = self.panels(self.path("xor.svg"))
-        self.assertIn("changed", title)
+        self.assertEqual(title, "Zandrel")
+        # The settings that differ from the program's are named under the title.
+        settings = [e.text for e in ElementTree.parse(self.path("xor.svg")).getroot() if e.get("class") == "settings"]
+        self.assertEqual(settings, ["Bitstream 199B, Dry Mix -oo dB, Wet Mix 0.000000 dB"])
         turns = sum(1 for a, b, c in zip(points, points[1:], points[2:]) if (b[1] - a[1]) * (c[1] - b[1]) < 0)
         self.assertGreater(turns, 30, "the steps of the mask's bits are drawn")
         with open(self.path("xor.svg"), "rb") as f:
             self.assertLess(len(f.read()), 64 * 1024)
+
+    def test_every_label_sits_on_its_tick_and_the_corner_labels_keep_apart(self):
+        # Master at full and dry at 1 with a wet path: outputs up to 1.5 need ticks other than halves of 1.5.
+        self.assertRan(run("plot", ZANDREL, self.path("loud.svg"), "--program", "1", "--param", "dry mix=1"))
+        root = ElementTree.parse(self.path("loud.svg")).getroot()
+        frame = next(e for e in root if e.tag == SVG + "rect" and e.get("stroke"))
+        top, size = float(frame.get("y")), float(frame.get("height"))
+        lines = [e for e in root if e.tag == SVG + "line" and e.get("class") == "grid"]
+        heights = sorted({float(e.get("y1")) for e in lines if e.get("y1") == e.get("y2")})
+        labels = [e for e in root if e.tag == SVG + "text" and e.get("text-anchor") == "end"
+                  and float(e.get("x")) < float(frame.get("x"))]
+        values = [float(e.text) for e in labels]
+        self.assertEqual(len(values), len(heights))
+        top_value = max(values)
+        for label, value in zip(labels, values):
+            with self.subTest(label=label.text):
+                self.assertEqual(label.text, "%g" % value, "no rounded stand-ins such as 0.8 for 0.75")
+                at = top + (top_value - value) / (2 * top_value) * size
+                self.assertIn(round(at, 1), [round(h, 1) for h in heights])
+        # The lowest output label stands above the frame's bottom, where the first input label hangs below it.
+        lowest = min(labels, key=lambda e: float(e.text))
+        self.assertLessEqual(float(lowest.get("y")), top + size)
+        first_input = next(e for e in root if e.tag == SVG + "text" and e.get("text-anchor") == "start")
+        self.assertEqual(first_input.text, "-1")
+        self.assertGreater(float(first_input.get("y")) - 10, top + size - 1)
+        legends = [e.text for e in root if e.get("class") == "legend"]
+        self.assertEqual(legends, ["output = input"])
+
+    def test_a_chosen_output_channel_is_drawn_and_memory_is_warned_of(self):
+        result = self.assertRan(run("plot", fixture("mono"), self.path("mono.svg"), "--channel", "1"))
+        self.assertEqual(result.stderr, "")
+        (_, points), = self.panels(self.path("mono.svg"))
+        for x, y in self.along(points):
+            self.assertAlmostEqual(y, x / 2, delta=0.02)
+        self.assertFailedWith(run("plot", fixture("mono"), self.path("two.svg"), "--channel", "2"), 2,
+                              "--channel 2: ")
+        result = self.assertRan(run("plot", fixture("delay"), self.path("delay.svg")))
+        self.assertIn("plughost: warning: ", result.stderr)
+        self.assertIn("has memory", result.stderr)
+        self.assertEqual(self.assertRan(run("plot", ZANDREL, self.path("z.svg"), "--programs")).stderr, "")

@@ -1,5 +1,8 @@
-"""plughost on a third-party Linux plug-in from Debian's packages, as a black
-box: a flat three-band equaliser (dpf-plugins-vst) leaves a signal as it was."""
+"""plughost on third-party Linux plug-ins from Debian's packages, as black
+boxes: a flat three-band equaliser (dpf-plugins-vst) leaves a signal as it
+was; limiters that announce their latency once processing starts
+(lsp-plugins-vst, zam-plugins) render in line with their input; a reverb
+(dragonfly-reverb-vst) keeps its tail with --tail auto. Each is skipped when absent."""
 
 import json
 import math
@@ -35,6 +38,52 @@ class ThirdParty(ToolTest):
                 rms_in = math.sqrt(sum(f[channel] ** 2 for f in frames) / len(frames))
                 rms_out = math.sqrt(sum(s * s for s in samples) / len(samples))
                 self.assertAlmostEqual(rms_out / rms_in, 1.0, delta=0.1, msg="a flat equaliser keeps the level")
+
+
+LIMITERS = [os.environ.get("THIRD_PARTY_LIMITER", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"),
+            "/usr/lib/vst/ZaMaximX2-vst.so"]
+REVERB = os.environ.get("THIRD_PARTY_REVERB", "/usr/lib/lxvst/DragonflyHallReverb-vst.so")
+
+
+class Latency(ToolTest):
+    def test_limiters_render_in_line_with_their_input(self):
+        present = [p for p in LIMITERS if os.path.exists(p)]
+        if not present:
+            self.skipTest("no limiter with latency installed (scripts/setup.sh installs lsp-plugins-vst, zam-plugins)")
+        frames = [(0.0, 0.0)] * 44100
+        frames[20000] = (0.25, 0.25)
+        write_wav(self.path("click.wav"), frames)
+        for plugin in present:
+            with self.subTest(plugin=plugin):
+                document = json.loads(self.assertRan(run("info", plugin, "--json")).stdout)
+                latency = document["latency"]["afterProcessing"]
+                self.assertGreater(latency, 0, "the limiter reports its look-ahead")
+                self.assertRan(run("render", plugin, self.path("click.wav"), self.path("out.wav")))
+                got = read_wav(self.path("out.wav"))[2]
+                self.assertEqual(len(got), len(frames))
+                loudest = max(range(len(got)), key=lambda i: abs(got[i][0]))
+                self.assertEqual(loudest, 20000)
+                self.assertRan(run("render", plugin, self.path("click.wav"), self.path("late.wav"),
+                                   "--no-latency-compensation"))
+                late = read_wav(self.path("late.wav"))[2]
+                self.assertEqual(max(range(len(late)), key=lambda i: abs(late[i][0])), 20000 + latency)
+
+
+@unittest.skipUnless(os.path.exists(REVERB), f"{REVERB} is not installed (scripts/setup.sh installs dragonfly-reverb-vst)")
+class Tail(ToolTest):
+    def test_an_automatic_tail_keeps_the_reverb_until_it_dies_away(self):
+        frames = [(0.0, 0.0)] * 4410
+        frames[-100] = (0.5, 0.5)
+        write_wav(self.path("click.wav"), frames)
+        self.assertRan(run("render", REVERB, self.path("click.wav"), self.path("cut.wav")))
+        cut = read_wav(self.path("cut.wav"))[2]
+        self.assertEqual(len(cut), len(frames))
+        self.assertRan(run("render", REVERB, self.path("click.wav"), self.path("tail.wav"), "--tail", "auto"))
+        tail = read_wav(self.path("tail.wav"))[2]
+        self.assertGreater(len(tail), len(frames) + 44100, "a hall rings for more than a second")
+        self.assertLess(len(tail), len(frames) + 60 * 44100)
+        self.assertTrue(all(abs(x) < 1e-6 for frame in tail[-4410:] for x in frame), "the last 100 ms are quiet")
+        self.assertTrue(any(abs(x) > 1e-3 for frame in tail[len(frames):] for x in frame), "the tail was kept")
 
 
 if __name__ == "__main__":
