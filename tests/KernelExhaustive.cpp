@@ -14,7 +14,6 @@ using namespace zandrel;
 
 int main() {
     constexpr std::uint32_t kBlock = 1u << 16;
-    const KernelIsa variants[] = {KernelIsa::kScalar, KernelIsa::kSse2, KernelIsa::kAvx2, KernelIsa::kAvx512};
     std::vector<float> input(kBlock), expected(kBlock), actual(kBlock);
     const auto start = std::chrono::steady_clock::now();
     for (std::int32_t op = kOpXor; op <= kOpRollLeft; ++op) {
@@ -27,13 +26,13 @@ int main() {
                 std::memcpy(&input[i], &bits, sizeof bits);
             }
             test::referenceKernel(input.data(), expected.data(), kBlock, Store::kReplace, s);
-            for (KernelIsa isa : variants) {
-                if (!kernelIsaSupported(isa)) continue;
-                channelKernels(isa).replace(input.data(), actual.data(), kBlock, s);
+            for (const KernelVariant& variant : kernelVariants()) {
+                if (!variant.supported()) continue;
+                variant.kernels->replace(input.data(), actual.data(), kBlock, s);
                 if (std::memcmp(actual.data(), expected.data(), kBlock * sizeof(float)) == 0) continue;
                 for (std::uint32_t i = 0; i < kBlock; ++i)
                     if (std::memcmp(&actual[i], &expected[i], sizeof(float)) != 0) {
-                        std::printf("%s, operation %d: input %s gives %s, the reference %s\n", kernelIsaName(isa),
+                        std::printf("%s, operation %d: input %s gives %s, the reference %s\n", variant.name,
                                     static_cast<int>(op), test::describe(input[i]).c_str(),
                                     test::describe(actual[i]).c_str(), test::describe(expected[i]).c_str());
                         return 1;
@@ -44,7 +43,7 @@ int main() {
         std::printf("operation %d: all 2^32 inputs agree (%.0f s so far)\n", static_cast<int>(op), elapsed.count());
         std::fflush(stdout);
     }
-    for (KernelIsa isa : variants)
-        std::printf("%s: %s\n", kernelIsaName(isa), kernelIsaSupported(isa) ? "checked" : "not supported here");
+    for (const KernelVariant& variant : kernelVariants())
+        std::printf("%s: %s\n", variant.name, variant.supported() ? "checked" : "not supported here");
     return 0;
 }

@@ -22,7 +22,12 @@
 #include <utility>
 #include <vector>
 
-namespace zandrel::test {
+namespace zandrel {
+
+// The variant's name where a test prints its parameter.
+void PrintTo(const KernelVariant& variant, std::ostream* out) { *out << variant.name; }
+
+namespace test {
 namespace {
 
 // Inputs that exercise every branch of the conversion: zeros, subnormals, the
@@ -55,9 +60,8 @@ std::vector<float> inputPool(std::uint32_t seed) {
 }
 
 // The variant's kernel for one store mode.
-ChannelKernel kernelOf(KernelIsa isa, Store mode) {
-    const ChannelKernels& kernels = channelKernels(isa);
-    return mode == Store::kReplace ? kernels.replace : kernels.accumulate;
+ChannelKernel kernelOf(const KernelVariant& variant, Store mode) {
+    return mode == Store::kReplace ? variant.kernels->replace : variant.kernels->accumulate;
 }
 
 const char* modeName(Store mode) { return mode == Store::kReplace ? "replace" : "accumulate"; }
@@ -78,10 +82,10 @@ std::string describeSetting(const KernelSettings& s) {
     return text;
 }
 
-class KernelVariant : public ::testing::TestWithParam<KernelIsa> {
+class EachVariant : public ::testing::TestWithParam<KernelVariant> {
 protected:
     void SetUp() override {
-        if (!kernelIsaSupported(GetParam())) GTEST_SKIP() << kernelIsaName(GetParam()) << " does not run here";
+        if (!GetParam().supported()) GTEST_SKIP() << GetParam().name << " does not run here";
     }
 
     // Runs the variant on a copy of `old` and checks every sample against the reference.
@@ -95,7 +99,7 @@ protected:
     }
 };
 
-TEST_P(KernelVariant, GivesTheWorkedResultsAsTheReferenceDoes) {
+TEST_P(EachVariant, GivesTheWorkedResultsAsTheReferenceDoes) {
     // 37 samples: every lane of every width, and a tail.
     for (const auto& row : kWorkedResults) {
         SCOPED_TRACE(describeSetting(row.setting) + " input " + describe(row.input));
@@ -108,7 +112,7 @@ TEST_P(KernelVariant, GivesTheWorkedResultsAsTheReferenceDoes) {
     }
 }
 
-TEST_P(KernelVariant, MatchesTheReferenceForEveryOperationCountMaskAndGain) {
+TEST_P(EachVariant, MatchesTheReferenceForEveryOperationCountMaskAndGain) {
     constexpr std::uint32_t kSeed = 0x5EED0009u;
     SCOPED_TRACE(::testing::Message() << "seed " << kSeed);
     const std::vector<float> input = inputPool(kSeed);
@@ -141,7 +145,7 @@ TEST_P(KernelVariant, MatchesTheReferenceForEveryOperationCountMaskAndGain) {
         }
 }
 
-TEST_P(KernelVariant, HandlesEveryLengthAndAlignmentInPlaceOrApart) {
+TEST_P(EachVariant, HandlesEveryLengthAndAlignmentInPlaceOrApart) {
     constexpr std::uint32_t kSeed = 0x7A11u;
     SCOPED_TRACE(::testing::Message() << "seed " << kSeed);
     const std::vector<float> pool = inputPool(kSeed);
@@ -181,7 +185,7 @@ TEST_P(KernelVariant, HandlesEveryLengthAndAlignmentInPlaceOrApart) {
                 }
 }
 
-TEST_P(KernelVariant, WritesNothingForEmptyBlocksOrUnknownOperations) {
+TEST_P(EachVariant, WritesNothingForEmptyBlocksOrUnknownOperations) {
     const struct {
         std::int32_t operation;
         std::int32_t frames;
@@ -199,9 +203,8 @@ TEST_P(KernelVariant, WritesNothingForEmptyBlocksOrUnknownOperations) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachInstructionSet, KernelVariant,
-                         ::testing::Values(KernelIsa::kScalar, KernelIsa::kSse2, KernelIsa::kAvx2, KernelIsa::kAvx512),
-                         [](const ::testing::TestParamInfo<KernelIsa>& param) { return kernelIsaName(param.param); });
+INSTANTIATE_TEST_SUITE_P(Kernel, EachVariant, ::testing::ValuesIn(kernelVariants()),
+                         [](const ::testing::TestParamInfo<KernelVariant>& param) { return param.param.name; });
 
 // Reads the state the effect's parameters produced, for the reference.
 class SettingsProbe : public BitwiseEffect {
@@ -211,7 +214,7 @@ public:
 };
 
 TEST(KernelDispatch, TheLoadedLibraryRunsItsVariantBitForBit) {
-    std::printf("[ dispatch ] this processor runs %s\n", kernelIsaName(bestKernelIsa()));
+    std::printf("[ dispatch ] this processor runs %s\n", bestKernelVariant().name);
     auto plugin = newPluginInstance();
     ASSERT_EQ(plugin->error(), host::CreateError::kNone);
     const std::vector<float> input = inputPool(42);
@@ -247,4 +250,5 @@ TEST(KernelDispatch, TheLoadedLibraryRunsItsVariantBitForBit) {
 }
 
 }  // namespace
-}  // namespace zandrel::test
+}  // namespace test
+}  // namespace zandrel
