@@ -1,7 +1,8 @@
 // All 2^32 float patterns through every kernel variant this processor runs,
 // one setting per operation, against the reference kernel. It takes minutes,
 // so it is built on request (target kernel_exhaustive) and not run by ctest.
-// Exits 1 on the first block with a difference.
+// Names on the command line (neon, avx2, ...) check only those variants, which
+// saves hours under an emulator. Exits 1 on the first block with a difference.
 #include "ReferenceKernel.h"
 #include "simd/KernelVariants.h"
 
@@ -12,7 +13,18 @@
 
 using namespace zandrel;
 
-int main() {
+namespace {
+
+bool chosen(const KernelVariant& variant, int argc, char** argv) {
+    if (!variant.supported()) return false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], variant.name) == 0) return true;
+    return argc < 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     constexpr std::uint32_t kBlock = 1u << 16;
     std::vector<float> input(kBlock), expected(kBlock), actual(kBlock);
     const auto start = std::chrono::steady_clock::now();
@@ -27,7 +39,7 @@ int main() {
             }
             test::referenceKernel(input.data(), expected.data(), kBlock, Store::kReplace, s);
             for (const KernelVariant& variant : kernelVariants()) {
-                if (!variant.supported()) continue;
+                if (!chosen(variant, argc, argv)) continue;
                 variant.kernels->replace(input.data(), actual.data(), kBlock, s);
                 if (std::memcmp(actual.data(), expected.data(), kBlock * sizeof(float)) == 0) continue;
                 for (std::uint32_t i = 0; i < kBlock; ++i)
@@ -44,6 +56,8 @@ int main() {
         std::fflush(stdout);
     }
     for (const KernelVariant& variant : kernelVariants())
-        std::printf("%s: %s\n", variant.name, variant.supported() ? "checked" : "not supported here");
+        std::printf(
+            "%s: %s\n", variant.name,
+            chosen(variant, argc, argv) ? "checked" : (variant.supported() ? "not chosen" : "not supported here"));
     return 0;
 }
