@@ -244,7 +244,7 @@ TEST(ProgramNames, KeepTheFirstThirtyOneCharacters) {
         GuardedBuffer<char> text(kVstMaxProgNameLen, '?', '!');
         effect.getProgramName(text.data());
         EXPECT_EQ(std::string(text.data()), row.kept);
-        EXPECT_TRUE(text.guardsIntact()) << "the 32-byte buffer holds the name and its terminator";
+        EXPECT_TRUE(text.guardsIntact()) << "the name buffer holds the name and its terminator";
     }
 }
 

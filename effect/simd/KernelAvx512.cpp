@@ -1,4 +1,4 @@
-// The kernel sixteen samples a step with AVX-512 (F, DQ and VL; the dispatch
+// The kernel sixteen samples a step with AVX-512 (F, DQ and VL; the x86 list
 // also asks for BW); this file alone is compiled for it. Only intrinsics and
 // this file's own functions: a shared inline function compiled here could be
 // the copy the linker keeps for every caller.
