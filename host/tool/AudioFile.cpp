@@ -111,8 +111,12 @@ void AudioWriter::write(const float* interleaved, std::int64_t frames) {
     if (limitedTo4GiB(container_) && dataBytes_ > kLargest4GiBData)
         fail("it passes 4 GiB, more than this container holds; write .rf64, .w64 or .caf");
     sf_count_t written = 0;
-    if (pcmBits_ > 0) {
-        const auto samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
+    const auto samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
+    if (pcmBits_ == 16) {
+        quantised16_.resize(samples);
+        toPcm16(interleaved, quantised16_.data(), samples);
+        written = sf_writef_short(file_, quantised16_.data(), frames);
+    } else if (pcmBits_ > 0) {
         quantised_.resize(samples);
         toPcm(interleaved, quantised_.data(), samples, pcmBits_);
         written = sf_writef_int(file_, quantised_.data(), frames);

@@ -71,6 +71,7 @@ private:
     std::int64_t dataBytes_ = 0;
     std::int64_t bytesPerFrame_ = 0;
     std::vector<std::int32_t> quantised_;
+    std::vector<std::int16_t> quantised16_;
 };
 
 }  // namespace zandrel::tool

@@ -29,8 +29,10 @@ namespace {
 // Shorter files finish before a bar would be worth reading.
 constexpr double kSecondsWorthAProgressBar = 10.0;
 // Output held back until the plug-in's latency is known: the whole render
-// when it is shorter, else this many samples' worth (16 MiB).
-constexpr std::int64_t kHeldSamples = std::int64_t{1} << 22;
+// when it is shorter, else this many samples (4 MiB, 11 s of stereo at 48 kHz).
+// Plug-ins settle their latency on resume or in their first blocks; holding
+// more costs a long render more time in fresh memory than in processing.
+constexpr std::int64_t kHeldSamples = std::int64_t{1} << 20;
 // --tail auto: quiet is below -120 dBFS, for 100 ms, within a minute.
 constexpr float kQuiet = 1e-6f;
 constexpr double kQuietSeconds = 0.1;

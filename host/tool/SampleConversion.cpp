@@ -42,6 +42,20 @@ inline std::int32_t quantise(float y, double full, int shift) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(rounded)) << shift);
 }
 
+// The single-precision twin for 16 bits. y × 2^15 is exact in float, and
+// after the clamp the value is below 2^22 in magnitude, where adding and taking
+// away 1.5 × 2^23 rounds it to an integer, ties to even.
+inline std::int16_t quantise16(float y) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &y, sizeof bits);
+    bits &= 0u - static_cast<std::uint32_t>(y == y);
+    float x = 0.0f;
+    std::memcpy(&x, &bits, sizeof x);
+    const float scaled = std::min(std::max(x * 32768.0f, -32768.0f), 32767.0f);
+    const float rounded = (scaled + 0x1.8p23f) - 0x1.8p23f;
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(rounded));
+}
+
 }  // namespace
 
 std::int32_t toPcm(float y, int bits) {
@@ -54,6 +68,10 @@ void toPcm(const float* samples, std::int32_t* pcm, std::size_t count, int bits)
     const double full = static_cast<double>(std::int64_t{1} << (bits - 1));
     const int shift = 32 - bits;
     for (std::size_t i = 0; i < count; ++i) pcm[i] = quantise(samples[i], full, shift);
+}
+
+void toPcm16(const float* samples, std::int16_t* pcm, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) pcm[i] = quantise16(samples[i]);
 }
 
 }  // namespace zandrel::tool

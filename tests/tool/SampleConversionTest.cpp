@@ -1,12 +1,17 @@
 // Float samples to PCM integers: exact round trips, rounding and overload.
 #include "SampleConversion.h"
 
+#include "Seed.h"
+
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
+#include <vector>
 
 namespace zandrel::tool {
 namespace {
@@ -38,6 +43,31 @@ TEST(SampleConversion, RoundsToNearestAndClampsOverloads) {
         SCOPED_TRACE(testing::Message() << c.y << " in " << c.bits << " bits");
         EXPECT_EQ(toPcm(c.y, c.bits), static_cast<std::int32_t>(c.expected * (std::int64_t{1} << (32 - c.bits))));
     }
+}
+
+TEST(SampleConversion, TheSixteenBitPathAgreesWithTheGeneralOne) {
+    // Every step, every midpoint between steps and the floats either side of
+    // it, out to the overloads; then random bit patterns, NaN and infinities among them.
+    std::vector<float> samples;
+    for (int k = -32770; k <= 32769; ++k) {
+        const float step = static_cast<float>(k) / 32768.0f;
+        const float midpoint = (static_cast<float>(k) + 0.5f) / 32768.0f;
+        for (float x : {step, midpoint, std::nextafter(midpoint, -2.0f), std::nextafter(midpoint, 2.0f)})
+            samples.push_back(x);
+    }
+    const std::uint32_t seed = test::freshSeed();
+    ZANDREL_TRACE_SEED(seed);
+    std::mt19937 random(seed);
+    for (int i = 0; i < 1 << 20; ++i) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        float x = 0.0f;
+        std::memcpy(&x, &bits, sizeof x);
+        samples.push_back(x);
+    }
+    std::vector<std::int16_t> pcm(samples.size());
+    toPcm16(samples.data(), pcm.data(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(pcm[i] * 65536, toPcm(samples[i], 16)) << samples[i];
 }
 
 TEST(SampleConversion, KnowsTheWidthOfEachPcmEncoding) {
