@@ -38,10 +38,15 @@ usage:
       The transfer curve, output against input over -1..1 at every 16-bit step.
         --programs            one panel per factory program
         --program N  --param INDEX=VALUE  --sample-rate HZ
+  plughost validate PLUGIN [options]
+      Checks any VST 2 plug-in as hosts use it, each check in a process of its
+      own; one line per check (PASS, WARN, FAIL) and a summary. Exit 0 when
+      nothing failed, 1 when a check failed. `plughost validate --help` and
+      `--list` tell more.
 
 exit codes:
   0  success; diff: the files match
-  1  diff: the files differ
+  1  diff: the files differ; validate: a check failed
   2  bad command line or option value
   3  a file is missing or unreadable
   4  not a plug-in: the library cannot be loaded or exports no entry

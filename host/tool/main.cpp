@@ -8,6 +8,7 @@
 #include "Plot.h"
 #include "Render.h"
 #include "ToolError.h"
+#include "ValidateOptions.h"
 
 #include <cstdio>
 #include <exception>
@@ -31,14 +32,18 @@ int run(const Command& command) {
             printJson(gathered, stdout);
         else
             printText(gathered, stdout);
+    } else if (const auto* b = std::get_if<BenchCommand>(&command)) {
+        bench(*b);
+#if !defined(_WIN32)
     } else if (const auto* r = std::get_if<RenderCommand>(&command)) {
         render(*r);
     } else if (const auto* d = std::get_if<DiffCommand>(&command)) {
         return diff(*d);
-    } else if (const auto* b = std::get_if<BenchCommand>(&command)) {
-        bench(*b);
     } else if (const auto* p = std::get_if<PlotCommand>(&command)) {
         plot(*p);
+#endif
+    } else {
+        throw ToolError(ExitCode::kBadOption, "this build has no audio-file commands: info, validate and bench");
     }
     return 0;
 }
@@ -47,6 +52,7 @@ int run(const Command& command) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "validate") return zandrel::validate::validateCommand(argc, argv);
     try {
         const int status = run(parseCommandLine(args));
         if (std::fflush(stdout) != 0) throw ToolError(ExitCode::kAudioFile, "cannot write the standard output");

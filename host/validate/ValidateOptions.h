@@ -1,0 +1,36 @@
+// What `plughost validate` is asked to do: the plug-in, how hard to try, and
+// which checks to run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zandrel::validate {
+
+struct ValidateOptions {
+    std::string plugin;
+    int strictness = 5;                   // 1..10: which checks run and how hard
+    std::optional<std::uint64_t> seed;    // a fresh one, printed, when not given
+    int repeat = 1;                       // runs of each check
+    std::int64_t timeoutMs = 30000;       // per check and run
+    std::optional<std::string> jsonPath;  // the report as JSON as well
+    bool list = false;                    // name and describe the checks, run nothing
+    bool verbose = false;                 // every detail and every host request
+    std::vector<std::string> only;        // names or groups ("texts") to run; all when empty
+    std::vector<std::string> skip;        // names or groups to leave out
+    std::vector<double> sampleRates{44100.0, 48000.0, 96000.0};
+    std::vector<std::int32_t> blockSizes{64, 128, 256, 512, 1024};
+};
+
+// Runs the checks and prints one line each and a summary; returns the exit
+// code: 0 nothing failed, 1 a check failed, 3 file missing, 4 not loadable,
+// 5 no instance, 6 wrong magic, 8 report not writable, 9 anything else.
+int validate(const ValidateOptions& options);
+
+// `plughost validate ...`: parses argv (the subcommand's name first) and
+// validates; a bad option is exit 2 with one line on stderr.
+int validateCommand(int argc, char** argv);
+
+}  // namespace zandrel::validate
