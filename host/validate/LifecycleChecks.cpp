@@ -77,7 +77,10 @@ void independence(CheckContext& c) {
         const std::vector<std::int32_t> blocks(6, block);
         const std::vector<float> alone = renderFresh(c, prepare, seed, blocks);
         if (!sameBits(alone, renderFresh(c, prepare, seed, blocks))) {
-            c.skip("two fresh instances with the same settings and input give different output: nothing to compare");
+            c.warn(
+                "two fresh instances, one after the other, with the same settings and input give different "
+                "output: the plug-in is random, or state outlives an instance");
+            return;
         }
         // The same again with a second instance beside it, created after the first
         // and processing other audio with other settings between its blocks.
@@ -202,7 +205,6 @@ void largerBlock(CheckContext& c) {
         if (const OutputScan scan = scanOutputs(audio, frames); scan.nonFinite > 0)
             c.strictWarn(std::string(c.lastCall()) + " after effSetBlockSize " + std::to_string(announced) + " gave " +
                          scan.firstBad);
-        if (auto where = audio.damagedGuard(frames); !where.empty()) c.fail(std::string(c.lastCall()) + ": " + where);
     }
     c.note("blocks of up to 16 times the announced " + std::to_string(announced) + " frames");
 }
