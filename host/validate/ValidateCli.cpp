@@ -33,6 +33,8 @@ CLI::App* declareValidate(CLI::App& parent, ValidateOptions& o) {
     CLI::App* v = parent.add_subcommand("validate",
                                         "check any VST 2 plug-in the way hosts use it, each check in a "
                                         "process of its own");
+    // A Linux path such as /tmp/x.dll under Wine is a path, not a Windows-style option.
+    v->allow_windows_style_options(false);
     v->add_option("PLUGIN", o.plugin, "the plug-in library (.so, or .dll on Windows)");
     v->add_option("--strictness", o.strictness, "1 to 10: which checks run and how hard (default 5)")
         ->check(CLI::Range(1, 10));
@@ -68,6 +70,7 @@ CLI::App* declareValidate(CLI::App& parent, ValidateOptions& o) {
 
 int validateCommand(int argc, char** argv) {
     CLI::App app{"plughost"};
+    app.allow_windows_style_options(false);
     ValidateOptions options;
     CLI::App* command = declareValidate(app, options);
     try {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <windows.h>
 #define FIXTURE_EXPORT __declspec(dllexport)
 #else
 #define FIXTURE_EXPORT __attribute__((visibility("default")))
@@ -113,8 +114,22 @@ void run(Fixture& f, float** in, float** out, std::int32_t frames, bool add) {
         escape = scratch;  // kept, so the compiler cannot drop the pair
         delete[] scratch;
     }
+#if defined(_WIN32)
+    // A critical section, as Windows plug-ins lock: MinGW's own mutex takes no
+    // system call when nobody holds it.
+    struct Section {
+        CRITICAL_SECTION cs;
+        Section() { InitializeCriticalSection(&cs); }
+    };
+    static Section section;
+    if (kFault == Fault::locks_in_process) {
+        EnterCriticalSection(&section.cs);
+        LeaveCriticalSection(&section.cs);
+    }
+#else
     std::unique_lock<std::mutex> held(processLock, std::defer_lock);
     if (kFault == Fault::locks_in_process) held.lock();
+#endif
     if (kFault == Fault::calls_host_in_process) f.host(&f.record, audioMasterGetTime, 0, 0, nullptr, 0.0f);
     if (kFault == Fault::record_changes) f.record.flags |= effFlagsHasClip;
     const float tone = f.tone.load(std::memory_order_relaxed);

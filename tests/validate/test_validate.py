@@ -17,6 +17,8 @@ ZANDREL = os.environ["ZANDREL_PLUGIN"]
 FIXTURES = os.environ["VALIDATE_FIXTURES"]
 SUFFIX = os.environ.get("FIXTURE_SUFFIX", ".so")
 UNDER_WINE = bool(EMULATOR)
+# A sanitizer owns the mutex functions: locks are not checked there.
+SANITIZED = os.environ.get("VALIDATE_SANITIZED") == "1"
 
 
 def fixture(fault):
@@ -47,7 +49,7 @@ ROWS = [
     ("text_unterminated", "texts.parameter-labels", "FAIL", "FAIL"),
     ("rename_reads_past", "texts.rename", "FAIL", "FAIL"),
     ("allocates_in_process", "realtime.allocation", "FAIL", "FAIL"),
-    ("locks_in_process", "realtime.locks", "FAIL", "FAIL"),
+    ("locks_in_process", "realtime.locks", *(("SKIP", "SKIP") if SANITIZED else ("FAIL", "FAIL"))),
     ("nan_output", "params.random-sets", "FAIL", "FAIL"),
     ("denormal_output", "params.random-sets", "WARN", "WARN"),
     ("crash_on_empty_block", "process.frame-counts", "FAIL", "FAIL"),
@@ -104,7 +106,10 @@ class Fixtures(unittest.TestCase):
     def test_the_sound_fixture_passes_every_check_at_strictness_10(self):
         result, report = validate(fixture("sound"), "--strictness", 10, "--seed", 3)
         self.assertEqual(result.returncode, 0, result.stdout)
-        self.assertEqual({s for s in statuses(report).values()}, {"PASS"}, result.stdout)
+        found = statuses(report)
+        if SANITIZED:
+            self.assertEqual(found.pop("realtime.locks"), "SKIP")
+        self.assertEqual(set(found.values()), {"PASS"}, result.stdout)
 
     def test_a_broken_fixture_fails_only_its_own_check_in_a_full_run(self):
         for fault, check in (("writes_past_frames", "process.guard-zones"), ("shares_state", "lifecycle.independence"),
@@ -140,7 +145,8 @@ class Zandrel(unittest.TestCase):
         self.assertNotIn("FAIL", found.values(), result.stdout)
         # The top of the Bitstream slider wraps to 8000, which reads back as 0: by design.
         self.assertEqual({n for n, s in found.items() if s == "WARN"}, {"params.grid"}, result.stdout)
-        self.assertEqual({n for n, s in found.items() if s == "SKIP"}, {"state.restore"}, result.stdout)
+        skipped = {"state.restore", "realtime.locks"} if SANITIZED else {"state.restore"}
+        self.assertEqual({n for n, s in found.items() if s == "SKIP"}, skipped, result.stdout)
 
 
 class Runs(unittest.TestCase):
