@@ -7,7 +7,7 @@ set -eu
 packages="cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 clang-14 libclang-rt-14-dev espeak-ng sox valgrind clang-format-14
-  python3 dpf-plugins-vst"
+  python3 dpf-plugins-vst nlohmann-json3-dev libcli11-dev"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -148,8 +148,8 @@ std::vector<Check> programChecks() {
          "a name that does not round-trip", false, renameCheck},
         {"state.restore",
          "for a plug-in that keeps chunks: effGetChunk, then effSetChunk into a fresh instance and into the "
-         "randomised original, gives the saved parameters and reproducible output (program chunks too from "
-         "strictness 7)",
+         "randomised original, gives the saved parameters, and the fresh one renders what the saved settings render "
+         "(program chunks too from strictness 7)",
          1, nullptr, false, restore},
     };
 }
