@@ -3,6 +3,7 @@
 #include "Harness.h"
 #include "Workload.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,7 +15,9 @@ constexpr float kReadBackTolerance = 1.0e-4f;
 
 void grid(CheckContext& c) {
     auto instance = c.createStarted();
-    const int points = c.scaled(3, 11, 101);
+    // Fewer points for plug-ins with thousands of parameters, so the check ends in time.
+    const int budget = 200000 / std::max(instance->numParams(), 1);
+    const int points = std::max(3, std::min(c.scaled(3, 11, 101), budget));
     std::size_t mismatches = 0, unstable = 0;
     std::string firstMismatch, firstUnstable;
     for (std::int32_t p = 0; p < instance->numParams(); ++p) {

@@ -83,6 +83,12 @@ std::vector<float> parameters(Instance& instance) {
     return values;
 }
 
+std::vector<std::string> displays(Instance& instance) {
+    std::vector<std::string> texts;
+    for (std::int32_t p = 0; p < instance.numParams(); ++p) texts.push_back(instance.text(effGetParamDisplay, p));
+    return texts;
+}
+
 void restore(CheckContext& c) {
     {
         auto probe = c.create();
@@ -103,6 +109,7 @@ void restore(CheckContext& c) {
         asSaved(*original);
         const Chunk chunk = save(*original, preset);
         const std::vector<float> expected = parameters(*original);
+        const std::vector<std::string> shown = displays(*original);
 
         // Into a fresh instance, and back into the original after randomising it.
         auto fresh = c.create();
@@ -112,11 +119,14 @@ void restore(CheckContext& c) {
         restoreInto(*original, chunk, preset);
         for (Instance* target : {fresh.get(), original.get()}) {
             const std::vector<float> got = parameters(*target);
+            const std::vector<std::string> gotShown = displays(*target);
             for (std::size_t p = 0; p < got.size(); ++p) {
-                if (std::fabs(got[p] - expected[p]) <= 1.0e-6f) continue;
+                // A stepped parameter may come back as its step: what it shows must be the same.
+                if (std::fabs(got[p] - expected[p]) <= 1.0e-6f || gotShown[p] == shown[p]) continue;
                 c.fail(std::string(target == fresh.get() ? "a fresh instance" : "the randomised instance") +
                        " given the " + std::to_string(chunk.bytes.size()) + "-byte chunk reads parameter " +
-                       std::to_string(p) + " as " + describeFloat(got[p]) + ", saved as " + describeFloat(expected[p]));
+                       std::to_string(p) + " as " + describeFloat(got[p]) + " ('" + gotShown[p] + "'), saved as " +
+                       describeFloat(expected[p]) + " ('" + shown[p] + "')");
                 return;
             }
         }

@@ -45,7 +45,8 @@ void parameterTexts(CheckContext& c, std::int32_t opcode, std::size_t capacity, 
     auto instance = c.createStarted();
     GuardedText text(kMargin);
     const std::int32_t params = parameterCount(c, *instance);
-    const int values = overValues ? c.scaled(3, 6, 24) : 1;
+    const int budget = 100000 / std::max(params, 1);
+    const int values = overValues ? std::max(1, std::min(c.scaled(3, 6, 24), budget)) : 1;
     for (std::int32_t p = 0; p < params; ++p) {
         for (int v = 0; v < values; ++v) {
             if (overValues) {
