@@ -64,7 +64,7 @@ tr '\t' '\n' < "$list" | xargs -d '\n' -n 2 -P "$jobs" sh -c '
 python3 - "$out" <<'PY'
 import json, os, sys
 out = sys.argv[1]
-rows = [line.rstrip("\n").split("\t") for line in open(os.path.join(out, "done.txt"))]
+rows = {tuple(line.rstrip("\n").split("\t")) for line in open(os.path.join(out, "done.txt"))}
 lines = ["| package | plug-in | exit | passed | failed | warnings | skipped | failed checks |",
          "|---|---|---|---|---|---|---|---|"]
 failures = {}

@@ -85,12 +85,14 @@ VstIntPtr Instance::dispatch(std::int32_t opcode, std::int32_t index, VstIntPtr 
 }
 
 void Instance::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
+    if (!record().processReplacing) throw CheckAbort(Status::kSkip, "the record's processReplacing entry is null");
     context_.trace("processReplacing(%d inputs, %d outputs, %d frames)", numInputs(), numOutputs(), frames);
     AudioCallScope scope;
     plugin_->processReplacing(inputs, outputs, frames);
 }
 
 void Instance::process(float** inputs, float** outputs, std::int32_t frames) {
+    if (!record().process) throw CheckAbort(Status::kSkip, "the record's process entry is null");
     context_.trace("process(%d inputs, %d outputs, %d frames)", numInputs(), numOutputs(), frames);
     AudioCallScope scope;
     plugin_->process(inputs, outputs, frames);

@@ -17,11 +17,11 @@ struct EntryChoice {
     Entry entry;
 };
 
-// processReplacing where the plug-in offers it, and process always.
+// Each processing entry the record holds.
 std::vector<EntryChoice> entries(Instance& instance) {
     std::vector<EntryChoice> list;
-    if (usesReplacing(instance)) list.push_back({"processReplacing", &Instance::processReplacing});
-    list.push_back({"process", &Instance::process});
+    if (instance.record().processReplacing) list.push_back({"processReplacing", &Instance::processReplacing});
+    if (offersAccumulating(instance)) list.push_back({"process", &Instance::process});
     return list;
 }
 
@@ -165,6 +165,7 @@ void accumulate(CheckContext& c) {
     {
         auto probe = c.create();
         if (!usesReplacing(*probe)) c.skip("the plug-in offers only the accumulating entry");
+        if (!offersAccumulating(*probe)) c.skip("the record's process entry is null");
     }
     const int rounds = c.scaled(1, 3, 6);
     for (int r = 0; r < rounds; ++r) {

@@ -44,7 +44,8 @@ std::map<std::string, Tally> measure(CheckContext& c) {
         }
         if (replacing)
             counted("processReplacing", [&] { instance->processReplacing(audio.inputs(), audio.outputs(), frames); });
-        counted("process", [&] { instance->process(audio.inputs(), audio.outputs(), frames); });
+        if (offersAccumulating(*instance))
+            counted("process", [&] { instance->process(audio.inputs(), audio.outputs(), frames); });
     }
     return tallies;
 }

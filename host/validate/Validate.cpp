@@ -177,7 +177,7 @@ CheckResult fromOutcome(const ValidateOptions& options, const Check& check, cons
     std::string what;
     switch (outcome.kind) {
         case ChildOutcome::Kind::kCrashed: what = "crashed (" + outcome.how + ")"; break;
-        case ChildOutcome::Kind::kTimedOut: what = "hung: " + outcome.how; break;
+        case ChildOutcome::Kind::kTimedOut: what = "timed out (hung, or too slow): " + outcome.how; break;
         case ChildOutcome::Kind::kExited: what = outcome.how; break;
         default: what = "could not run: " + outcome.how; break;
     }

@@ -6,8 +6,13 @@
 namespace zandrel::validate {
 
 bool usesReplacing(Instance& instance) {
-    return (instance.record().flags & effFlagsCanReplacing) != 0 && instance.record().processReplacing != nullptr;
+    const AEffect& r = instance.record();
+    // A null entry is load.record's failure; the other checks use what is there.
+    if (!r.processReplacing) return false;
+    return (r.flags & effFlagsCanReplacing) != 0 || !r.process;
 }
+
+bool offersAccumulating(Instance& instance) { return instance.record().process != nullptr; }
 
 void randomiseParameters(CheckContext& context, Instance& instance) {
     for (std::int32_t p = 0; p < instance.numParams(); ++p) {

@@ -19,6 +19,8 @@ void typicalSession(CheckContext& context, Instance& instance);
 
 // Whether the entry a host would use is processReplacing.
 bool usesReplacing(Instance& instance);
+// Whether the record's process entry is there to call.
+bool offersAccumulating(Instance& instance);
 
 // Noise in -1..1 from a seed, one stream per channel, so that the input is the
 // same however the stream is cut into blocks.

@@ -133,7 +133,7 @@ class Fixtures(unittest.TestCase):
         self.assertLess(time.monotonic() - start, 60)
         self.assertEqual(statuses(report), {"load.record": "PASS", "lifecycle.suspend-resume": "FAIL"}, result.stdout)
         entry = next(c for c in report["checks"] if c["status"] == "FAIL")
-        self.assertIn("hung", entry["detail"])
+        self.assertIn("timed out", entry["detail"])
         self.assertIn("effMainsChanged", entry["detail"])
 
 
