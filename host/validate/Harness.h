@@ -129,6 +129,8 @@ public:
     }
 
     host::PluginLibrary& library();
+    // Unloads the library (no instance may be alive) so the next use loads it afresh.
+    void unloadLibrary() { library_.reset(); }
     // A new instance after main and effOpen; aborts the check if none comes.
     std::unique_ptr<Instance> create(host::HostSettings settings = {});
     // A new instance, started at the first sample rate and the largest block size.

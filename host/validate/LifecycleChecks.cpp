@@ -77,9 +77,17 @@ void independence(CheckContext& c) {
         const std::vector<std::int32_t> blocks(6, block);
         const std::vector<float> alone = renderFresh(c, prepare, seed, blocks);
         if (!sameBits(alone, renderFresh(c, prepare, seed, blocks))) {
-            c.warn(
-                "two fresh instances, one after the other, with the same settings and input give different "
-                "output: the plug-in is random, or state outlives an instance");
+            // Random, or state outlives an instance: a library loaded afresh tells them apart.
+            c.unloadLibrary();
+            if (sameBits(alone, renderFresh(c, prepare, seed, blocks)))
+                c.fail(
+                    "an instance created after another was closed renders the same settings and input "
+                    "differently, and after reloading the library renders as the first did: state outlives an "
+                    "instance");
+            else
+                c.warn(
+                    "two fresh instances, one after the other, with the same settings and input give different "
+                    "output: the plug-in is random, or keeps state that unloading the library does not clear");
             return;
         }
         // The same again with a second instance beside it, created after the first

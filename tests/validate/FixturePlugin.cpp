@@ -40,6 +40,7 @@ enum class Fault {
     accumulate_replaces,
     block_partition_variant,
     shares_state,
+    keeps_module_state,
     leaks_state_to_new_instances,
     limits_live_instances,
     hangs_in_suspend,
@@ -91,7 +92,9 @@ struct Fixture {
     Program programs[2] = {{1.0f, 0.0f, "Unity"}, {0.25f, 0.5f, "Quiet"}};
     float chunk[2] = {};
 
-    float* state() { return kFault == Fault::shares_state ? sharedMemory : memory; }
+    float* state() {
+        return kFault == Fault::shares_state || kFault == Fault::keeps_module_state ? sharedMemory : memory;
+    }
 };
 
 Fixture& self(AEffect* e) { return *static_cast<Fixture*>(e->object); }
@@ -256,7 +259,7 @@ VstIntPtr ZANDREL_VSTCALL dispatch(AEffect* e, std::int32_t opcode, std::int32_t
         case effMainsChanged:
             if (kFault == Fault::hangs_in_suspend && value == 0)
                 while (true) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (value) f.state()[0] = f.state()[1] = 0.0f;
+            if (value && kFault != Fault::keeps_module_state) f.state()[0] = f.state()[1] = 0.0f;
             return 0;
         case effGetChunk:
             f.chunk[0] = f.gain;

@@ -59,6 +59,7 @@ ROWS = [
     ("accumulate_replaces", "process.accumulate", "FAIL", "FAIL"),
     ("block_partition_variant", "process.block-partition", "WARN", "WARN"),
     ("shares_state", "lifecycle.independence", "FAIL", "FAIL"),
+    ("keeps_module_state", "lifecycle.independence", "FAIL", "FAIL"),
     ("leaks_state_to_new_instances", "lifecycle.open-close", "FAIL", "FAIL"),
     ("limits_live_instances", "lifecycle.many-instances", "FAIL", "FAIL"),
     ("hangs_in_suspend", "lifecycle.suspend-resume", "FAIL", "FAIL"),
