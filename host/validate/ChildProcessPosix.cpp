@@ -63,8 +63,9 @@ void onCrash(int signal, siginfo_t* info, void*) {
             if (dladdr(frames[i], &where) && where.dli_fname) {
                 const char* file = std::strrchr(where.dli_fname, '/');
                 const auto offset = reinterpret_cast<char*>(frames[i]) - static_cast<char*>(where.dli_fbase);
-                std::snprintf(line, sizeof line, "  #%d %s+0x%lx %s\n", i - 2, file ? file + 1 : where.dli_fname,
-                              static_cast<unsigned long>(offset), where.dli_sname ? where.dli_sname : "");
+                std::snprintf(line, sizeof line, "  #%d %s+0x%lx%s%s\n", i - 2, file ? file + 1 : where.dli_fname,
+                              static_cast<unsigned long>(offset), where.dli_sname ? " " : "",
+                              where.dli_sname ? where.dli_sname : "");
             } else {
                 std::snprintf(line, sizeof line, "  #%d %p\n", i - 2, frames[i]);
             }

@@ -38,19 +38,29 @@ std::string exceptionName(DWORD code) {
     return text;
 }
 
+// "Zandrel.dll+0x1a2b": the module an address lies in and the offset in it.
+std::string where(void* address) {
+    HMODULE module = nullptr;
+    char file[MAX_PATH] = "?";
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(address), &module))
+        GetModuleFileNameA(module, file, MAX_PATH);
+    const char* base = std::strrchr(file, '\\');
+    char text[MAX_PATH + 32];
+    std::snprintf(text, sizeof text, "%s+0x%lx", base ? base + 1 : file,
+                  static_cast<unsigned long>(static_cast<char*>(address) - reinterpret_cast<char*>(module)));
+    return text;
+}
+
 LONG WINAPI onCrash(EXCEPTION_POINTERS* info) {
     const DWORD code = info->ExceptionRecord->ExceptionCode;
     if (dying) {
-        void* address = info->ExceptionRecord->ExceptionAddress;
-        HMODULE module = nullptr;
-        char file[MAX_PATH] = "?";
-        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                               static_cast<LPCSTR>(address), &module))
-            GetModuleFileNameA(module, file, MAX_PATH);
-        const char* base = std::strrchr(file, '\\');
-        std::snprintf(dying->crash, SharedBlock::kCrashText, "%s at %s+0x%lx\n", exceptionName(code).c_str(),
-                      base ? base + 1 : file,
-                      static_cast<unsigned long>(static_cast<char*>(address) - reinterpret_cast<char*>(module)));
+        std::string report = exceptionName(code) + " at " + where(info->ExceptionRecord->ExceptionAddress) + "\n";
+        // The filter runs on the faulting stack: the frames below it lead back through the plug-in.
+        void* frames[32];
+        const USHORT count = RtlCaptureStackBackTrace(1, 32, frames, nullptr);
+        for (USHORT i = 0; i < count; ++i) report += "  #" + std::to_string(i) + " " + where(frames[i]) + "\n";
+        std::snprintf(dying->crash, SharedBlock::kCrashText, "%s", report.c_str());
     }
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;

@@ -67,6 +67,8 @@ void printResult(std::FILE* out, const ValidateOptions& options, const ReportedC
     if (!r.crashTrace.empty()) {
         std::string trace = r.crashTrace;
         while (!trace.empty() && trace.back() == '\n') trace.pop_back();
+        for (std::size_t at = trace.find('\n'); at != std::string::npos; at = trace.find('\n', at + 8))
+            trace.replace(at, 1, "\n       ");
         std::fprintf(out, "       crash: %s\n", trace.c_str());
     }
     for (const std::string& call : r.hostCalls) std::fprintf(out, "       host: %s\n", call.c_str());
