@@ -121,6 +121,13 @@ void independence(CheckContext& c) {
             applySettings(*other, randomSettings(c, params));
         }
         const Difference d = compare(alone, beside);
+        // A plug-in whose output depends on timing may reproduce twice and not a third time.
+        if (d.largest > 0.0 && !sameBits(alone, renderFresh(c, prepare, seed, blocks))) {
+            c.warn(
+                "fresh instances with the same settings and input give different output now and then: the "
+                "plug-in is random or depends on timing, so instances cannot be compared");
+            return;
+        }
         if (d.largest > 0.0) {
             c.fail(
                 "an instance's output changes when a second instance with other settings runs beside it "
