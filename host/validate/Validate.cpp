@@ -299,8 +299,17 @@ int validate(const ValidateOptions& options) {
     const bool failed = std::any_of(reported.begin(), reported.end(),
                                     [](const ReportedCheck& r) { return r.result.status == Status::kFail; });
     const int code = failed ? kExitFailed : kExitOk;
-    if (options.jsonPath && !writeReport(*options.jsonPath, reportJson(options, seed, plugin, reported, code)))
+    if (!options.jsonPath) return code;
+    const std::string json = reportJson(options, seed, plugin, reported, code);
+    if (options.writeReport) {
+        try {
+            options.writeReport(*options.jsonPath, json);
+        } catch (const std::exception& e) {
+            return error(kExitReportUnwritable, e.what());
+        }
+    } else if (!writeReport(*options.jsonPath, json)) {
         return error(kExitReportUnwritable, "cannot write the report to " + *options.jsonPath);
+    }
     return code;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct ValidateOptions {
     std::vector<std::string> skip;        // names or groups to leave out
     std::vector<double> sampleRates{44100.0, 48000.0, 96000.0};
     std::vector<std::int32_t> blockSizes{64, 128, 256, 512, 1024};
+    // Writes the JSON report; the tool's own safe output when it sets one,
+    // else a temporary file beside the destination renamed into place. An
+    // exception is exit 8 with its message.
+    std::function<void(const std::string& path, const std::string& text)> writeReport;
 };
 
 // Runs the checks and prints one line each and a summary; returns the exit

@@ -164,6 +164,8 @@ class Runs(unittest.TestCase):
                 ("strictness out of range", [ZANDREL, "--strictness", 11], 2),
                 ("unknown check", [ZANDREL, "--only", "texts.nonsense"], 2),
                 ("no plug-in", [], 2),
+                ("report not writable", [ZANDREL, "--only", "load.record", "--json",
+                                         os.path.join(folder, "absent", "report.json")], 8),
             ]
             for name, args, code in cases:
                 with self.subTest(name):
