@@ -226,8 +226,8 @@ OutputScan scanOutputs(Audio& audio, std::int32_t frames) {
     return scan;
 }
 
-CheckContext::CheckContext(const ValidateOptions& options, const Check& check, SharedBlock& block, std::uint64_t seed)
-    : options_(options), check_(check), block_(block), random_(seed) {}
+CheckContext::CheckContext(const ValidateOptions& options, SharedBlock& block, std::uint64_t seed)
+    : options_(options), block_(block), random_(seed) {}
 
 int CheckContext::scaled(int low, int mid, int high) const {
     const int s = options_.strictness;

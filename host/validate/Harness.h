@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -115,7 +114,7 @@ OutputScan scanOutputs(Audio& audio, std::int32_t frames);
 
 class CheckContext {
 public:
-    CheckContext(const ValidateOptions& options, const Check& check, SharedBlock& block, std::uint64_t seed);
+    CheckContext(const ValidateOptions& options, SharedBlock& block, std::uint64_t seed);
 
     const ValidateOptions& options() const { return options_; }
     int strictness() const { return options_.strictness; }
@@ -162,7 +161,6 @@ private:
     void raise(Status status, const std::string& detail);
 
     const ValidateOptions& options_;
-    const Check& check_;
     SharedBlock& block_;
     std::mt19937_64 random_;
     std::unique_ptr<host::PluginLibrary> library_;

@@ -19,13 +19,12 @@ std::string ms(double value) { return std::to_string(static_cast<long long>(std:
 
 void entry(CheckContext& c) {
     const auto loadStart = Clock::now();
-    host::PluginLibrary& library = c.library();
+    c.library();
     const double loadMs = millisecondsSince(loadStart);
     const auto mainStart = Clock::now();
     auto instance = c.create();
     const double mainMs = millisecondsSince(mainStart);
     c.note("loaded with immediate binding in " + ms(loadMs) + "; main and effOpen took " + ms(mainMs));
-    (void)library;
     // Hosts create instances while scanning and while loading projects.
     if (mainMs > 5000.0)
         c.fail("main and effOpen took " + ms(mainMs) + " (more than 5 s)");

@@ -51,8 +51,7 @@ std::uint64_t streamSeed(std::uint64_t seed, const std::string& name, int run) {
 
 // In the child: whether the plug-in loads and creates an instance, and what it says of itself.
 void probe(const ValidateOptions& options, SharedBlock& block) {
-    static const Check self{kProbe, "", 1, nullptr, false, nullptr};
-    CheckContext context(options, self, block, 0);
+    CheckContext context(options, block, 0);
     nlohmann::json result;
     context.trace("loading %s", options.plugin.c_str());
     host::PluginLibrary library(options.plugin);
@@ -107,7 +106,7 @@ void runCheck(const ValidateOptions& options, const ChildJob& job, SharedBlock& 
     if (job.check == kProbe) return probe(options, block);
     const Check* check = findCheck(job.check);
     if (!check) return;
-    CheckContext context(options, *check, block, streamSeed(job.seed, job.check, job.repetition));
+    CheckContext context(options, block, streamSeed(job.seed, job.check, job.repetition));
     try {
         check->run(context);
     } catch (const CheckAbort& abort) {
