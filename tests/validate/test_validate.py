@@ -174,6 +174,19 @@ class Runs(unittest.TestCase):
                     self.assertEqual(result.returncode, code, result.stdout + result.stderr)
                     self.assertTrue(result.stderr.strip().splitlines()[-1].startswith("plughost: "), result.stderr)
 
+    def test_info_and_bench_run_in_this_build_and_render_only_where_there_are_audio_files(self):
+        def tool(*args):
+            return subprocess.run([*EMULATOR, PLUGHOST, *map(str, args)], capture_output=True, text=True, timeout=120)
+        info = tool("info", ZANDREL, "--json")
+        self.assertEqual(info.returncode, 0, info.stderr)
+        self.assertEqual(json.loads(info.stdout)["magic"]["text"], "VstP")
+        bench = tool("bench", ZANDREL, "--blocks", "64", "--seconds", "0.05", "--runs", "1", "--warmup", "0")
+        self.assertEqual(bench.returncode, 0, bench.stderr)
+        if UNDER_WINE:
+            render = tool("render", ZANDREL, "in.wav", "out.wav")
+            self.assertEqual(render.returncode, 2)
+            self.assertIn("no audio-file commands", render.stderr)
+
     def test_the_list_names_every_check_once_with_its_strictness(self):
         result = subprocess.run([*EMULATOR, PLUGHOST, "validate", "--list"], capture_output=True, text=True,
                                 timeout=120)
