@@ -2,7 +2,11 @@
 
 namespace zandrel::tool {
 
-const char* const kToolHelp = "plughost: a command-line host for VST 2 plug-ins (Linux .so)";
+#if defined(_WIN32)
+const char* const kToolHelp = "plughost: a command-line host and validator for VST 2 plug-ins (Windows .dll)";
+#else
+const char* const kToolHelp = "plughost: a command-line host and validator for VST 2 plug-ins (Linux .so)";
+#endif
 
 const SubcommandHelp kInfoHelp = {"what a plug-in says about itself",
                                   R"(The record (magic, unique ID, version, channels, flags), category, VST version,
@@ -75,9 +79,26 @@ chunks, its chunk in base64. --state FILE loads it into render, info, bench,
 plot and state; a state of another plug-in (another unique ID) is refused.
 )"};
 
-const char* const kExitCodesHelp = R"(exit codes:
-  0  success; diff: the files match
-  1  diff: the files differ
+const SubcommandHelp kValidateHelp = {"checks a plug-in the way hosts use and misuse it",
+                                      R"(Each check runs in a process of its own, bounded by --timeout-ms: a crash or a
+hang fails that check, naming the signal (or the timeout) and the last call made
+into the plug-in, and the run goes on. One line per check (PASS, WARN, FAIL or
+SKIP) and a summary line; --list names and describes every check.
+
+--strictness chooses which checks run and how hard: 5 is the usual bar for host
+compatibility; at 10 everything runs and the warnings marked in --list fail.
+--only and --skip take check names or groups (texts, process, ...). The seed of
+every random choice is printed; --seed replays a run.
+
+--json FILE writes the report as JSON as well. Exit 0 when no check failed, 1 when one did; a
+plug-in that cannot be loaded at all ends as with any subcommand (3 to 6), and a
+report that cannot be written is 8.
+)"};
+
+const char* const kExitCodesHelp =
+    R"(exit codes:
+  0  success; diff: the files match; validate: no check failed
+  1  diff: the files differ; validate: a check failed
   2  bad command line or option value
   3  a file is missing or unreadable
   4  not a plug-in for this plughost: the library cannot be loaded or exports no entry
@@ -86,8 +107,15 @@ const char* const kExitCodesHelp = R"(exit codes:
   7  the plug-in's channels do not fit (an instrument; a file with more channels than inputs)
   8  not a sound file we can read, the output cannot be written, or a warning under --strict
   9  anything else (out of memory, say)
-  128+N  stopped by signal N (a crash inside the plug-in says which call); no output file is left behind
-
+)"
+#if defined(_WIN32)
+    R"(  an exception's code (0xC0000005, say)  a crash; inside the plug-in it says which call
+)"
+#else
+    R"(  128+N  stopped by signal N (a crash inside the plug-in says which call); no output file is left behind
+)"
+#endif
+    R"(
 'plughost SUBCOMMAND --help' tells about one subcommand.
 )";
 
