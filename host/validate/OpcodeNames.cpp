@@ -1,70 +1,10 @@
-// Names of the opcodes in both directions, for the detail lines.
+// Names of the opcodes in both directions, for the detail lines; the
+// plug-in's own are the host library's.
 #include "Harness.h"
+#include "PluginCall.h"
 
 namespace zandrel::validate {
 namespace {
-
-constexpr const char* kEffNames[] = {
-    "effOpen",
-    "effClose",
-    "effSetProgram",
-    "effGetProgram",
-    "effSetProgramName",
-    "effGetProgramName",
-    "effGetParamLabel",
-    "effGetParamDisplay",
-    "effGetParamName",
-    "effGetVu",
-    "effSetSampleRate",
-    "effSetBlockSize",
-    "effMainsChanged",
-    "effEditGetRect",
-    "effEditOpen",
-    "effEditClose",
-    "effEditDraw",
-    "effEditMouse",
-    "effEditKey",
-    "effEditIdle",
-    "effEditTop",
-    "effEditSleep",
-    "effIdentify",
-    "effGetChunk",
-    "effSetChunk",
-    "effProcessEvents",
-    "effCanBeAutomated",
-    "effString2Parameter",
-    "effGetNumProgramCategories",
-    "effGetProgramNameIndexed",
-    "effCopyProgram",
-    "effConnectInput",
-    "effConnectOutput",
-    "effGetInputProperties",
-    "effGetOutputProperties",
-    "effGetPlugCategory",
-    "effGetCurrentPosition",
-    "effGetDestinationBuffer",
-    "effOfflineNotify",
-    "effOfflinePrepare",
-    "effOfflineRun",
-    "effProcessVarIo",
-    "effSetSpeakerArrangement",
-    "effSetBlockSizeAndSampleRate",
-    "effSetBypass",
-    "effGetEffectName",
-    "effGetErrorText",
-    "effGetVendorString",
-    "effGetProductString",
-    "effGetVendorVersion",
-    "effVendorSpecific",
-    "effCanDo",
-    "effGetTailSize",
-    "effIdle",
-    "effGetIcon",
-    "effSetViewPosition",
-    "effGetParameterProperties",
-    "effKeysRequired",
-    "effGetVstVersion",
-};
 
 constexpr const char* kHostNames[] = {
     "audioMasterAutomate",
@@ -115,7 +55,7 @@ constexpr const char* kHostNames[] = {
 }  // namespace
 
 std::string opcodeName(std::int32_t opcode) {
-    if (opcode >= 0 && opcode < static_cast<std::int32_t>(std::size(kEffNames))) return kEffNames[opcode];
+    if (const char* name = host::effectOpcodeName(opcode)) return name;
     return "opcode " + std::to_string(opcode);
 }
 
