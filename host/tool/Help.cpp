@@ -90,7 +90,8 @@ compatibility; at 10 everything runs and the warnings marked in --list fail.
 --only and --skip take check names or groups (texts, process, ...). The seed of
 every random choice is printed; --seed replays a run.
 
---json FILE writes the report as JSON as well. Exit 0 when no check failed, 1 when one did; a
+--json FILE writes the report as JSON as well (- for the standard output, and
+then the lines go to stderr). Exit 0 when no check failed, 1 when one did; a
 plug-in that cannot be loaded at all ends as with any subcommand (3 to 6), and a
 report that cannot be written is 8.
 )"};

@@ -28,6 +28,7 @@ using namespace zandrel::tool;
 namespace {
 
 int runValidate(zandrel::validate::ValidateOptions& options) {
+    if (!options.list && !options.plugin.empty()) checkedPluginPath(options.plugin);
 #if !defined(_WIN32)
     // The report is written as every file plughost writes, and refused (as the
     // plug-in itself, say) before any check runs.

@@ -39,6 +39,9 @@ int error(int code, const std::string& message) {
 
 constexpr const char* kProbe = "probe";
 
+// As the report's path: the report goes to the standard output, the lines to stderr.
+constexpr const char* kStandardOutput = "-";
+
 // Each check and run draws from its own stream, whichever others run.
 std::uint64_t streamSeed(std::uint64_t seed, const std::string& name, int run) {
     std::uint64_t h = 0xcbf29ce484222325ull;
@@ -187,6 +190,7 @@ CheckResult fromOutcome(const ValidateOptions& options, const Check& check, cons
 }
 
 bool writeReport(const std::string& path, const std::string& text) {
+    if (path == kStandardOutput) return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
     // Complete or not at all: a temporary file beside it, renamed into place.
     const std::string temporary = path + ".tmp-validate";
     {
@@ -242,6 +246,12 @@ int validate(const ValidateOptions& options) {
     struct stat status {};
     if (stat(options.plugin.c_str(), &status) != 0 || (status.st_mode & S_IFMT) == S_IFDIR)
         return error(kExitFileMissing, "cannot read " + options.plugin);
+    // Whatever writes the report, it never replaces the plug-in.
+    std::error_code unknown;
+    if (options.jsonPath && *options.jsonPath != kStandardOutput &&
+        std::filesystem::equivalent(*options.jsonPath, options.plugin, unknown))
+        return error(kExitBadOption,
+                     *options.jsonPath + " is the plug-in " + options.plugin + "; write the report to another file");
 
     const std::uint64_t seed =
         options.seed.value_or((static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}());
@@ -265,7 +275,8 @@ int validate(const ValidateOptions& options) {
     }
 
     const PluginSummary plugin = summaryOf(probe);
-    printHeader(stdout, options, seed, plugin);
+    std::FILE* const lines = options.jsonPath == kStandardOutput ? stderr : stdout;
+    printHeader(lines, options, seed, plugin);
     std::vector<ReportedCheck> reported;
     const std::vector<const Check*> checks = selected(options);
     if (load != "ok") {
@@ -273,14 +284,14 @@ int validate(const ValidateOptions& options) {
         ReportedCheck first{"load.entry", 0, fromOutcome(options, *findCheck("load.entry"), probed)};
         if (probed.kind == ChildOutcome::Kind::kFinished) first.result.details = {"FAIL: the probe gave no answer"};
         first.result.status = Status::kFail;
-        printResult(stdout, options, first);
+        printResult(lines, options, first);
         reported.push_back(first);
         for (const Check* c : checks) {
             if (std::string(c->name) == "load.entry") continue;
             ReportedCheck r{c->name, 0, {}};
             r.result.status = Status::kSkip;
             r.result.details = {"not run: the plug-in cannot create an instance"};
-            printResult(stdout, options, r);
+            printResult(lines, options, r);
             reported.push_back(r);
         }
     } else {
@@ -290,13 +301,13 @@ int validate(const ValidateOptions& options) {
                 const ChildOutcome outcome =
                     runInChild(each, [&](SharedBlock& block) { runCheck(options, each, block); });
                 ReportedCheck r{c->name, run, fromOutcome(options, *c, outcome)};
-                printResult(stdout, options, r);
-                std::fflush(stdout);
+                printResult(lines, options, r);
+                std::fflush(lines);
                 reported.push_back(std::move(r));
             }
         }
     }
-    printSummary(stdout, reported);
+    printSummary(lines, reported);
     const bool failed = std::any_of(reported.begin(), reported.end(),
                                     [](const ReportedCheck& r) { return r.result.status == Status::kFail; });
     const int code = failed ? kExitFailed : kExitOk;

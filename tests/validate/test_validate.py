@@ -6,6 +6,7 @@ import concurrent.futures
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
@@ -156,23 +157,45 @@ class Runs(unittest.TestCase):
             text = os.path.join(folder, "notes" + SUFFIX)
             with open(text, "w") as f:
                 f.write("not a library\n")
+            # A library of the other system: an ELF header under Wine, a PE one natively.
+            foreign = os.path.join(folder, "foreign" + SUFFIX)
+            with open(foreign, "wb") as f:
+                f.write((b"\x7fELF\x02\x01\x01" if UNDER_WINE else b"MZ") + bytes(62))
+            plugin = os.path.join(folder, "copy" + SUFFIX)
+            shutil.copyfile(fixture("sound"), plugin)
             cases = [
-                ("missing file", [os.path.join(folder, "absent" + SUFFIX)], 3),
-                ("not a library", [text], 4),
-                ("entry returns null", [fixture("returns_null")], 5),
-                ("wrong magic", [fixture("bad_magic")], 6),
-                ("strictness out of range", [ZANDREL, "--strictness", 11], 2),
-                ("unknown check", [ZANDREL, "--only", "texts.nonsense"], 2),
-                ("no plug-in", [], 2),
+                ("missing file", [os.path.join(folder, "absent" + SUFFIX)], 3, "cannot read"),
+                ("a folder", [folder], 3, "it is a folder"),
+                ("not a library", [text], 4, "is not a plug-in"),
+                ("a library of another system", [foreign], 4, "this plughost loads"),
+                ("entry returns null", [fixture("returns_null")], 5, "created no instance"),
+                ("wrong magic", [fixture("bad_magic")], 6, "magic"),
+                ("strictness out of range", [ZANDREL, "--strictness", 11], 2, "--strictness"),
+                ("unknown check", [ZANDREL, "--only", "texts.nonsense"], 2, "texts.nonsense"),
+                ("no plug-in", [], 2, "missing"),
+                ("report in place of the plug-in", [plugin, "--json", plugin], 2, "another file"),
                 ("report not writable", [ZANDREL, "--only", "load.record", "--json",
-                                         os.path.join(folder, "absent", "report.json")], 8),
+                                         os.path.join(folder, "absent", "report.json")], 8, "report.json"),
             ]
-            for name, args, code in cases:
+            for name, args, code, message in cases:
                 with self.subTest(name):
                     result = subprocess.run([*EMULATOR, PLUGHOST, "validate", *map(str, args)], capture_output=True,
                                             text=True, timeout=120)
                     self.assertEqual(result.returncode, code, result.stdout + result.stderr)
-                    self.assertTrue(result.stderr.strip().splitlines()[-1].startswith("plughost: "), result.stderr)
+                    last = result.stderr.strip().splitlines()[-1]
+                    self.assertTrue(last.startswith("plughost: "), result.stderr)
+                    self.assertIn(message, last)
+            with open(plugin, "rb") as copy, open(fixture("sound"), "rb") as original:
+                self.assertEqual(copy.read(), original.read(), "the plug-in was written over")
+
+    def test_the_report_can_go_to_the_standard_output_and_the_lines_to_stderr(self):
+        result = subprocess.run([*EMULATOR, PLUGHOST, "validate", fixture("sound"), "--only", "load", "--json", "-"],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        report = json.loads(result.stdout)
+        self.assertEqual({c["name"] for c in report["checks"]},
+                         {"load.entry", "load.refuse-host", "load.record", "load.record-stable"})
+        self.assertIn("4 passed, 0 failed, 0 warnings", result.stderr)
 
     def test_info_and_bench_run_in_this_build_and_render_only_where_there_are_audio_files(self):
         def tool(*args):
