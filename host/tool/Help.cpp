@@ -96,28 +96,33 @@ plug-in that cannot be loaded at all ends as with any subcommand (3 to 6), and a
 report that cannot be written is 8.
 )"};
 
+// The Windows build reads no sound files and writes only validate's report.
 const char* const kExitCodesHelp =
-    R"(exit codes:
-  0  success; diff: the files match; validate: no check failed
-  1  diff: the files differ; validate: a check failed
-  2  bad command line or option value
-  3  a file is missing or unreadable
-  4  not a plug-in for this plughost: the library cannot be loaded or exports no entry
-  5  the plug-in's entry returned no instance
-  6  the entry returned a record with the wrong magic
-  7  the plug-in's channels do not fit (an instrument; a file with more channels than inputs)
-  8  not a sound file we can read, the output cannot be written, or a warning under --strict
-  9  anything else (out of memory, say)
-)"
+    "exit codes:\n"
 #if defined(_WIN32)
-    R"(  an exception's code (0xC0000005, say)  a crash; inside the plug-in it says which call
-)"
+    "  0  success; validate: no check failed\n"
+    "  1  validate: a check failed\n"
 #else
-    R"(  128+N  stopped by signal N (a crash inside the plug-in says which call); no output file is left behind
-)"
+    "  0  success; diff: the files match; validate: no check failed\n"
+    "  1  diff: the files differ; validate: a check failed\n"
 #endif
-    R"(
-'plughost SUBCOMMAND --help' tells about one subcommand.
-)";
+    "  2  bad command line or option value\n"
+    "  3  a file is missing or unreadable\n"
+    "  4  not a plug-in for this plughost: the library cannot be loaded or exports no entry\n"
+    "  5  the plug-in's entry returned no instance\n"
+    "  6  the entry returned a record with the wrong magic\n"
+#if defined(_WIN32)
+    "  7  the plug-in's channels do not fit (an instrument)\n"
+    "  8  validate's report cannot be written\n"
+    "  9  anything else (out of memory, say)\n"
+    "  an exception's code (0xC0000005, say): a crash; one inside the plug-in says which call\n"
+#else
+    "  7  the plug-in's channels do not fit (an instrument; a file with more channels than inputs)\n"
+    "  8  not a sound file we can read, the output cannot be written, or a warning under --strict\n"
+    "  9  anything else (out of memory, say)\n"
+    "  128+N  stopped by signal N (a crash inside the plug-in says which call); no output file is left behind\n"
+#endif
+    "\n"
+    "'plughost SUBCOMMAND --help' tells about one subcommand.\n";
 
 }  // namespace zandrel::tool

@@ -198,17 +198,25 @@ class Runs(unittest.TestCase):
         self.assertIn("4 passed, 0 failed, 0 warnings", result.stderr)
 
     def test_info_and_bench_run_in_this_build_and_render_only_where_there_are_audio_files(self):
-        def tool(*args):
-            return subprocess.run([*EMULATOR, PLUGHOST, *map(str, args)], capture_output=True, text=True, timeout=120)
+        def tool(*args, env=None):
+            return subprocess.run([*EMULATOR, PLUGHOST, *map(str, args)], capture_output=True, text=True, timeout=120,
+                                  env=env)
         info = tool("info", ZANDREL, "--json")
         self.assertEqual(info.returncode, 0, info.stderr)
         self.assertEqual(json.loads(info.stdout)["magic"]["text"], "VstP")
         bench = tool("bench", ZANDREL, "--blocks", "64", "--seconds", "0.05", "--runs", "1", "--warmup", "0")
         self.assertEqual(bench.returncode, 0, bench.stderr)
+        # A crash inside the plug-in is one line naming it and the call, on Windows as on Linux.
+        unhandled = {**os.environ, "ASAN_OPTIONS": "detect_leaks=0:handle_sigill=0:handle_abort=0"}
+        crash = tool("info", fixture("crash_on_query"), env=unhandled)
+        self.assertNotEqual(crash.returncode, 0)
+        self.assertRegex(crash.stderr, r"plughost: the plug-in crashed \((SIGILL|illegal instruction)\) during "
+                                       r"effGetTailSize\n")
         if UNDER_WINE:
             render = tool("render", ZANDREL, "in.wav", "out.wav")
             self.assertEqual(render.returncode, 2)
-            self.assertIn("no audio-file commands", render.stderr)
+            self.assertIn("render is not in this build of plughost for Windows", render.stderr)
+            self.assertNotIn("render", tool("--help").stdout)
 
     def test_the_list_names_every_check_once_with_its_strictness(self):
         result = subprocess.run([*EMULATOR, PLUGHOST, "validate", "--list"], capture_output=True, text=True,
