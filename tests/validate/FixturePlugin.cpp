@@ -54,6 +54,8 @@ enum class Fault {
     rename_ignored,
     chunk_ignored,
     record_changes,
+    latency_unannounced,
+    latency_on_resume,  // no fault: the record changes, and the host is told
     null_get_parameter,
     crash_without_version,
     slow_entry,
@@ -260,6 +262,11 @@ VstIntPtr ZANDREL_VSTCALL dispatch(AEffect* e, std::int32_t opcode, std::int32_t
             if (kFault == Fault::hangs_in_suspend && value == 0)
                 while (true) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (value && kFault != Fault::keeps_module_state) f.state()[0] = f.state()[1] = 0.0f;
+            // As many effects do, the latency is settled once resumed; request 13 tells the host.
+            if (value && (kFault == Fault::latency_on_resume || kFault == Fault::latency_unannounced)) {
+                f.record.initialDelay = 64;
+                if (kFault == Fault::latency_on_resume) f.host(&f.record, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+            }
             return 0;
         case effGetChunk:
             f.chunk[0] = f.gain;

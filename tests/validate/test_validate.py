@@ -43,7 +43,8 @@ def statuses(report):
     return {c["name"]: c["status"] for c in report["checks"]}
 
 
-# fault, the check it breaks, its status at strictness 5 and at 10.
+# fault, the check it breaks, its status at strictness 5 and at 10; a habit
+# that is no fault passes its check.
 ROWS = [
     ("text_overrun", "texts.parameter-names", "WARN", "FAIL"),
     ("text_far_overrun", "texts.parameter-displays", "FAIL", "FAIL"),
@@ -74,6 +75,8 @@ ROWS = [
     ("rename_ignored", "programs.rename", "WARN", "FAIL"),
     ("chunk_ignored", "state.restore", "FAIL", "FAIL"),
     ("record_changes", "load.record-stable", "FAIL", "FAIL"),
+    ("latency_unannounced", "load.record-stable", "FAIL", "FAIL"),
+    ("latency_on_resume", "load.record-stable", "PASS", "PASS"),
     ("null_get_parameter", "load.record", "FAIL", "FAIL"),
     ("crash_without_version", "load.refuse-host", "FAIL", "FAIL"),
     ("slow_entry", "load.entry", "WARN", "WARN"),
@@ -197,13 +200,24 @@ class Runs(unittest.TestCase):
                          {"load.entry", "load.refuse-host", "load.record", "load.record-stable"})
         self.assertIn("4 passed, 0 failed, 0 warnings", result.stderr)
 
-    def test_info_and_bench_run_in_this_build_and_render_only_where_there_are_audio_files(self):
+    def test_info_and_bench_with_state_and_latency_run_in_every_build_and_render_only_on_linux(self):
         def tool(*args, env=None):
             return subprocess.run([*EMULATOR, PLUGHOST, *map(str, args)], capture_output=True, text=True, timeout=120,
                                   env=env)
         info = tool("info", ZANDREL, "--json")
         self.assertEqual(info.returncode, 0, info.stderr)
         self.assertEqual(json.loads(info.stdout)["magic"]["text"], "VstP")
+        latency = tool("info", fixture("latency_on_resume"), "--json")
+        self.assertEqual(json.loads(latency.stdout)["latency"], {"atOpen": 0, "afterProcessing": 64}, latency.stderr)
+        with tempfile.TemporaryDirectory() as folder:
+            state = os.path.join(folder, "state.json")
+            with open(state, "w") as f:
+                json.dump({"plughostState": 1, "plugin": {"uniqueID": {"value": 0x51523538}}, "program": {"index": 1},
+                           "parameters": [{"index": 6, "value": 0.5}]}, f)
+            restored = json.loads(tool("info", ZANDREL, "--json", "--state", state).stdout)
+            self.assertEqual((restored["currentProgram"], restored["parameters"][6]["value"]), (1, 0.5))
+            timed = tool("bench", ZANDREL, "--state", state, "--blocks", "64", "--seconds", "0.05", "--runs", "1")
+            self.assertEqual(timed.returncode, 0, timed.stderr)
         bench = tool("bench", ZANDREL, "--blocks", "64", "--seconds", "0.05", "--runs", "1", "--warmup", "0")
         self.assertEqual(bench.returncode, 0, bench.stderr)
         # A crash inside the plug-in is one line naming it and the call, on Windows as on Linux.
