@@ -79,25 +79,28 @@ void watchModule(void*) {}
 #elif defined(ZANDREL_REPLACE_LIBC)
 // The program's own definitions come first in symbol lookup, so a plug-in's
 // malloc, and the malloc under its operator new, reach these. glibc keeps its
-// allocator reachable under the __libc_ names.
+// allocator reachable under the __libc_ names, reserved names being the C
+// library's own. The parameters are named as the C library names them.
 extern "C" {
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
+void* __libc_calloc(std::size_t nmemb, std::size_t size);
+void* __libc_realloc(void* ptr, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* p);
+void __libc_free(void* ptr);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void* malloc(std::size_t size) noexcept {
     zandrel::validate::countAllocation();
     return __libc_malloc(size);
 }
-void* calloc(std::size_t n, std::size_t size) noexcept {
+void* calloc(std::size_t nmemb, std::size_t size) noexcept {
     zandrel::validate::countAllocation();
-    return __libc_calloc(n, size);
+    return __libc_calloc(nmemb, size);
 }
-void* realloc(void* p, std::size_t size) noexcept {
+void* realloc(void* ptr, std::size_t size) noexcept {
     zandrel::validate::countAllocation();
-    return __libc_realloc(p, size);
+    return __libc_realloc(ptr, size);
 }
 void* memalign(std::size_t alignment, std::size_t size) noexcept {
     zandrel::validate::countAllocation();
@@ -107,17 +110,17 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
     zandrel::validate::countAllocation();
     return __libc_memalign(alignment, size);
 }
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+int posix_memalign(void** memptr, std::size_t alignment, std::size_t size) noexcept {
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
     zandrel::validate::countAllocation();
     void* p = __libc_memalign(alignment, size);
     if (!p) return 12;  // ENOMEM
-    *out = p;
+    *memptr = p;
     return 0;
 }
-void free(void* p) noexcept {
-    if (p) zandrel::validate::countRelease();
-    __libc_free(p);
+void free(void* ptr) noexcept {
+    if (ptr) zandrel::validate::countRelease();
+    __libc_free(ptr);
 }
 }
 

@@ -136,7 +136,7 @@ std::string Instance::text(std::int32_t opcode, std::int32_t index) {
 
 Audio::Audio(std::int32_t inputs, std::int32_t outputs, std::int32_t capacity)
     : numInputs_(std::max(inputs, 0)), numOutputs_(std::max(outputs, 0)), capacity_(capacity) {
-    const auto channels = static_cast<std::size_t>(numInputs_ + numOutputs_);
+    const auto channels = static_cast<std::size_t>(numInputs_) + static_cast<std::size_t>(numOutputs_);
     storage_.resize(channels, std::vector<float>(static_cast<std::size_t>(capacity) + 2 * kGuard, 0.0f));
     // Never an empty array: a plug-in may look at the first pointer.
     inputPointers_.assign(static_cast<std::size_t>(std::max(numInputs_, 1)), nullptr);
@@ -145,7 +145,7 @@ Audio::Audio(std::int32_t inputs, std::int32_t outputs, std::int32_t capacity)
         inputPointers_[static_cast<std::size_t>(c)] = storage_[static_cast<std::size_t>(c)].data() + kGuard;
     for (std::int32_t c = 0; c < numOutputs_; ++c)
         outputPointers_[static_cast<std::size_t>(c)] =
-            storage_[static_cast<std::size_t>(numInputs_ + c)].data() + kGuard;
+            storage_[static_cast<std::size_t>(numInputs_) + static_cast<std::size_t>(c)].data() + kGuard;
     resetGuards();
 }
 
@@ -204,7 +204,9 @@ std::string Audio::damagedGuard(std::int32_t frames) const {
     for (std::int32_t c = 0; c < numInputs_; ++c)
         if (auto where = check(storage_[static_cast<std::size_t>(c)], "input", c); !where.empty()) return where;
     for (std::int32_t c = 0; c < numOutputs_; ++c)
-        if (auto where = check(storage_[static_cast<std::size_t>(numInputs_ + c)], "output", c); !where.empty())
+        if (auto where =
+                check(storage_[static_cast<std::size_t>(numInputs_) + static_cast<std::size_t>(c)], "output", c);
+            !where.empty())
             return where;
     return {};
 }
