@@ -27,6 +27,11 @@ using namespace zandrel::tool;
 
 namespace {
 
+#if !defined(_WIN32)
+// What `state` announces as the largest block; it processes nothing.
+constexpr std::int32_t kStateBlock = 1024;
+#endif
+
 int runValidate(zandrel::validate::ValidateOptions& options) {
     if (!options.list && !options.plugin.empty()) checkedPluginPath(options.plugin);
 #if !defined(_WIN32)
@@ -68,8 +73,6 @@ int run(Command& command) {
     } else if (const auto* s = std::get_if<StatsCommand>(&command)) {
         stats(*s);
     } else if (const auto* state = std::get_if<StateCommand>(&command)) {
-        // What `state` announces as the largest block; it processes nothing.
-        constexpr std::int32_t kStateBlock = 1024;
         const std::string inputs[] = {state->plugin, state->settings.state.value_or("")};
         OutputTarget target = resolveOutput(state->output, inputs);
         Session session(state->plugin, processingSettings(state->sampleRate, kStateBlock));
