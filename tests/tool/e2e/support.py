@@ -39,6 +39,12 @@ def run(*args, env=None, user=None, stdout=None, program=PLUGHOST):
                           stderr=subprocess.PIPE, text=True, env=full_env, timeout=300)
 
 
+def with_sanitizer_leaving_signals_to_plughost():
+    """Under AddressSanitizer, its own handlers would report the crash instead."""
+    options = os.environ.get("ASAN_OPTIONS", "")
+    return {"ASAN_OPTIONS": f"{options}:handle_segv=0:handle_sigbus=0:handle_abort=0:detect_leaks=0".lstrip(":")}
+
+
 class ToolTest(unittest.TestCase):
     """A fresh folder per test; helpers that check how a run ended."""
 

@@ -6,15 +6,9 @@ import shutil
 import signal
 import struct
 
-from support import ZANDREL, ToolTest, fixture, run, write_wav
+from support import ZANDREL, ToolTest, fixture, run, with_sanitizer_leaving_signals_to_plughost, write_wav
 
 BAD_OPTION, MISSING, NOT_PLUGIN, LAYOUT = 2, 3, 4, 7
-
-
-def with_sanitizer_leaving_signals_to_plughost():
-    """Under AddressSanitizer, its own handlers would report the crash instead."""
-    options = os.environ.get("ASAN_OPTIONS", "")
-    return {"ASAN_OPTIONS": f"{options}:handle_segv=0:handle_sigbus=0:handle_abort=0:detect_leaks=0".lstrip(":")}
 
 
 def portable_executable(bits):

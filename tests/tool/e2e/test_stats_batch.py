@@ -6,7 +6,7 @@ import json
 import math
 import os
 
-from support import ZANDREL, ToolTest, fixture, read_wav, run, write_wav
+from support import ZANDREL, ToolTest, fixture, read_wav, run, with_sanitizer_leaving_signals_to_plughost, write_wav
 
 RATE = 48000
 
@@ -107,7 +107,8 @@ class Batch(ToolTest):
         # The fixture dies in its third block: the short file finishes in two.
         write_wav(self.path("short.wav"), [(0.1, 0.1)] * 600)
         result = run("render", fixture("dies_in_process"), self.path("take0.wav"), self.path("short.wav"),
-                     "--output-dir", self.path("out"), "--jobs", "1", env={"ZANDREL_FIXTURE_SIGNAL": "segv"})
+                     "--output-dir", self.path("out"), "--jobs", "1",
+                     env=dict(with_sanitizer_leaving_signals_to_plughost(), ZANDREL_FIXTURE_SIGNAL="segv"))
         self.assertEqual(result.returncode, 128 + 11, result.stderr)
         self.assertIn("the plug-in crashed (SIGSEGV) during processReplacing", result.stderr)
         self.assertEqual(os.listdir(self.path("out")), ["short.wav"])
