@@ -34,10 +34,10 @@ namespace {
 
 constexpr std::int32_t kFrameCounts[] = {64, 512, 4096};
 constexpr const char* kOperationNames[] = {"xor", "and", "or", "shl", "sar", "rol"};
-constexpr KernelIsa kColumns[] = {KernelIsa::kScalar, KernelIsa::kSse2, KernelIsa::kAvx2, KernelIsa::kAvx512};
-
 // The reference's column is the per-sample loop every variant must match.
-std::string columnName(KernelIsa isa) { return isa == KernelIsa::kScalar ? "reference" : kernelIsaName(isa); }
+std::string columnName(const KernelVariant& variant) {
+    return variant.kernels == &kScalarKernels ? "reference" : variant.name;
+}
 
 // Keeps the compiler from dropping or merging the blocks it cannot see used.
 void keepOutputs() {
@@ -125,16 +125,16 @@ std::vector<Case> makeCases(bool sameBlock) {
     for (std::int32_t frames : kFrameCounts) {
         const std::string size = std::to_string(frames);
         Stereo* io = &buffers(frames, sameBlock);
-        for (KernelIsa isa : kColumns) {
-            if (!kernelIsaSupported(isa)) continue;
-            const ChannelKernels* kernels = &channelKernels(isa);
+        for (const KernelVariant& variant : kernelVariants()) {
+            if (!variant.supported()) continue;
+            const ChannelKernels* kernels = variant.kernels;
             for (std::int32_t op = kOpXor; op <= kOpRollLeft; ++op)
                 for (Store mode : {Store::kReplace, Store::kAccumulate}) {
                     const std::string row = std::string(kOperationNames[op]) + "/" +
                                             (mode == Store::kReplace ? "replace" : "accumulate") + "/" + size;
                     const ChannelKernel kernel = mode == Store::kReplace ? kernels->replace : kernels->accumulate;
                     const KernelSettings s = settingsFor(op);
-                    cases.push_back({columnName(isa) + "/" + row, columnName(isa), row, frames, [=] {
+                    cases.push_back({columnName(variant) + "/" + row, columnName(variant), row, frames, [=] {
                                          float* const* in = io->next();
                                          kernel(in[0], io->out[0], frames, s);
                                          kernel(in[1], io->out[1], frames, s);
@@ -179,16 +179,16 @@ void printSummary(const std::vector<Case>& cases, const Results& results) {
         return found == results.end() ? 0.0 : found->second / (2.0 * frames);
     };
     std::printf("\nns per sample, and the reference's time over each (stereo blocks):\n%-22s", "");
-    for (KernelIsa isa : kColumns)
-        if (kernelIsaSupported(isa)) std::printf("%18s", columnName(isa).c_str());
+    for (const KernelVariant& variant : kernelVariants())
+        if (variant.supported()) std::printf("%18s", columnName(variant).c_str());
     std::printf("\n");
     for (const Case& c : cases) {
         const double reference = perSample(c.name, c.frames);
         if (c.column != "reference" || reference == 0.0) continue;
         std::printf("%-22s", c.row.c_str());
-        for (KernelIsa isa : kColumns) {
-            if (!kernelIsaSupported(isa)) continue;
-            const double t = perSample(columnName(isa) + "/" + c.row, c.frames);
+        for (const KernelVariant& variant : kernelVariants()) {
+            if (!variant.supported()) continue;
+            const double t = perSample(columnName(variant) + "/" + c.row, c.frames);
             std::printf("%9.3f (%5.1fx)", t, t > 0.0 ? reference / t : 0.0);
         }
         std::printf("\n");

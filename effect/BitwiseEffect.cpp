@@ -13,7 +13,7 @@ BitwiseEffect::BitwiseEffect(audioMasterCallback host)
       operation(kOpXor),
       zeroCorrect(1),
       streamMode(kStreamOff),
-      kernels(&channelKernels(bestKernelIsa())) {
+      kernels(bestKernelVariant().kernels) {
     setNumInputs(2);
     setNumOutputs(2);
     setUniqueID(fourCharCode('Q', 'R', '5', '8'));

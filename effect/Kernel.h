@@ -39,19 +39,28 @@ constexpr bool gated(float x) { return !(x < 0.0f || x > 0.0f); }
 // x * 2^15 truncated toward zero; the low 16 bits, two's complement.
 constexpr std::uint16_t sampleBits(float x) { return low16(truncateToInt64(static_cast<double>(x) * 32768.0)); }
 
+// How the shifts and the rotation read bitCount, for every loop. Always inlined,
+// so that a vector file using them defines no copy the linker could share.
+// The shifts take the low five bits of the count, as a 32-bit shift does.
+[[gnu::always_inline]] constexpr unsigned shiftDistance(std::int8_t bitCount) {
+    return static_cast<std::uint8_t>(bitCount) & 31u;
+}
+// The rotation takes 0..16 as the tables do, and other counts modulo 16.
+[[gnu::always_inline]] constexpr unsigned rotationCount(std::int8_t bitCount) {
+    return (bitCount >= 0 && bitCount <= 16) ? static_cast<unsigned>(bitCount)
+                                             : static_cast<std::uint8_t>(bitCount) & 15u;
+}
+
 template <Operation Op>
 constexpr std::uint16_t applyOperation(std::uint16_t u, std::uint16_t mask, std::int8_t bitCount) {
-    // The distance is the low five bits of the count, as in a 32-bit shift.
-    const unsigned distance = static_cast<std::uint8_t>(bitCount) & 31u;
+    const unsigned distance = shiftDistance(bitCount);
     if constexpr (Op == kOpXor) return u ^ mask;
     if constexpr (Op == kOpAnd) return u & mask;
     if constexpr (Op == kOpOr) return u | mask;
     if constexpr (Op == kOpShiftLeft) return static_cast<std::uint16_t>(std::uint32_t{u} << distance);
     if constexpr (Op == kOpShiftRight) return static_cast<std::uint16_t>(std::int32_t{asSigned(u)} >> distance);
     if constexpr (Op == kOpRollLeft) {
-        // Counts outside the tables' 0..16 rotate by the count modulo 16.
-        const unsigned n = (bitCount >= 0 && bitCount <= 16) ? static_cast<unsigned>(bitCount)
-                                                             : static_cast<std::uint8_t>(bitCount) & 15u;
+        const unsigned n = rotationCount(bitCount);
         const unsigned low = (std::uint32_t{u} >> (16u - n)) & lowBitMask[n];
         const unsigned high = (std::uint32_t{u} << n) & highBitMask[n];
         return static_cast<std::uint16_t>(low + high);

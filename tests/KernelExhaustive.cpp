@@ -1,7 +1,8 @@
 // All 2^32 float patterns through every kernel variant this processor runs,
 // one setting per operation, against the reference kernel. It takes minutes,
 // so it is built on request (target kernel_exhaustive) and not run by ctest.
-// Exits 1 on the first block with a difference.
+// Names on the command line (neon, avx2, ...) check only those variants, which
+// saves hours under an emulator. Exits 1 on the first block with a difference.
 #include "ReferenceKernel.h"
 #include "simd/KernelVariants.h"
 
@@ -12,9 +13,19 @@
 
 using namespace zandrel;
 
-int main() {
+namespace {
+
+bool chosen(const KernelVariant& variant, int argc, char** argv) {
+    if (!variant.supported()) return false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], variant.name) == 0) return true;
+    return argc < 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     constexpr std::uint32_t kBlock = 1u << 16;
-    const KernelIsa variants[] = {KernelIsa::kScalar, KernelIsa::kSse2, KernelIsa::kAvx2, KernelIsa::kAvx512};
     std::vector<float> input(kBlock), expected(kBlock), actual(kBlock);
     const auto start = std::chrono::steady_clock::now();
     for (std::int32_t op = kOpXor; op <= kOpRollLeft; ++op) {
@@ -27,13 +38,13 @@ int main() {
                 std::memcpy(&input[i], &bits, sizeof bits);
             }
             test::referenceKernel(input.data(), expected.data(), kBlock, Store::kReplace, s);
-            for (KernelIsa isa : variants) {
-                if (!kernelIsaSupported(isa)) continue;
-                channelKernels(isa).replace(input.data(), actual.data(), kBlock, s);
+            for (const KernelVariant& variant : kernelVariants()) {
+                if (!chosen(variant, argc, argv)) continue;
+                variant.kernels->replace(input.data(), actual.data(), kBlock, s);
                 if (std::memcmp(actual.data(), expected.data(), kBlock * sizeof(float)) == 0) continue;
                 for (std::uint32_t i = 0; i < kBlock; ++i)
                     if (std::memcmp(&actual[i], &expected[i], sizeof(float)) != 0) {
-                        std::printf("%s, operation %d: input %s gives %s, the reference %s\n", kernelIsaName(isa),
+                        std::printf("%s, operation %d: input %s gives %s, the reference %s\n", variant.name,
                                     static_cast<int>(op), test::describe(input[i]).c_str(),
                                     test::describe(actual[i]).c_str(), test::describe(expected[i]).c_str());
                         return 1;
@@ -44,7 +55,9 @@ int main() {
         std::printf("operation %d: all 2^32 inputs agree (%.0f s so far)\n", static_cast<int>(op), elapsed.count());
         std::fflush(stdout);
     }
-    for (KernelIsa isa : variants)
-        std::printf("%s: %s\n", kernelIsaName(isa), kernelIsaSupported(isa) ? "checked" : "not supported here");
+    for (const KernelVariant& variant : kernelVariants())
+        std::printf(
+            "%s: %s\n", variant.name,
+            chosen(variant, argc, argv) ? "checked" : (variant.supported() ? "not chosen" : "not supported here"));
     return 0;
 }

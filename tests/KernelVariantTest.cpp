@@ -4,124 +4,122 @@
 #include "Bits.h"
 #include "BitwiseEffect.h"
 #include "GuardedBuffer.h"
+#include "InputPool.h"
+#include "KernelChecks.h"
 #include "ReferenceKernel.h"
+#include "Seed.h"
 #include "TestPlugin.h"
 #include "WorkedResults.h"
 #include "simd/KernelVariants.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace zandrel::test {
+namespace zandrel {
+
+// The variant's name where a test prints its parameter.
+void PrintTo(const KernelVariant& variant, std::ostream* out) { *out << variant.name; }
+
+namespace test {
 namespace {
 
-// Inputs that exercise every branch of the conversion: zeros, subnormals, the
-// 16-bit steps, the limits of the 32-bit and 64-bit conversions and of the
-// exponent trick, infinities and NaNs with payloads; then random ones.
-std::vector<float> inputPool(std::uint32_t seed) {
-    std::vector<float> pool;
-    for (std::uint32_t bits : {0x00000000u, 0x80000000u, 0x00000001u, 0x80000001u, 0x007FFFFFu, 0x807FFFFFu,
-                               0x00800000u, 0x7F7FFFFFu, 0xFF7FFFFFu, 0x7F800000u, 0xFF800000u, 0x7FC00000u,
-                               0xFFC00000u, 0x7FC12345u, 0x7F800001u, 0x7FA5A5A5u, 0xFF812345u})
-        pool.push_back(floatOf(bits));
-    for (float x : {1.0f,     0.5f,      1.5f,     2.0f,     3.0f,    0x1p-15f,    0x1p-16f,   1.0e-30f,
-                    1.0e-5f,  32767.75f, 65535.5f, 0x1p16f,  0x1p17f, 0x1p23f,     0x1p24f,    0x1p25f,
-                    0x1p31f,  0x1p39f,   0x1p40f,  0x1p41f,  0x1p47f, 0x1p62f,     0x1p63f,    0x1p64f,
-                    0x1p112f, 0x1p113f,  0x1p114f, 0x1p127f, FLT_MAX, 16777215.0f, 8388607.5f, 131071.0f})
-        for (float y : {x, std::nextafter(x, 0.0f), std::nextafter(x, INFINITY)}) {
-            pool.push_back(y);
-            pool.push_back(-y);
-        }
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> audio(-1.25f, 1.25f);
-    std::uniform_real_distribution<float> wide(0x1p16f, 0x1p24f);
-    for (int i = 0; i < 256; ++i) {
-        pool.push_back(floatOf(static_cast<std::uint32_t>(random())));
-        pool.push_back(audio(random));
-        pool.push_back(i % 2 ? wide(random) : -wide(random));
-    }
-    std::shuffle(pool.begin(), pool.end(), random);
-    return pool;
-}
-
 // The variant's kernel for one store mode.
-ChannelKernel kernelOf(KernelIsa isa, Store mode) {
-    const ChannelKernels& kernels = channelKernels(isa);
-    return mode == Store::kReplace ? kernels.replace : kernels.accumulate;
+ChannelKernel kernelOf(const KernelVariant& variant, Store mode) {
+    return mode == Store::kReplace ? variant.kernels->replace : variant.kernels->accumulate;
 }
 
-const char* modeName(Store mode) { return mode == Store::kReplace ? "replace" : "accumulate"; }
-
-// Bit for bit, or any NaN where two NaNs met.
-::testing::AssertionResult sameBits(float actual, const ReferenceSample& expected) {
-    if (bitsOf(actual) == bitsOf(expected.value)) return ::testing::AssertionSuccess();
-    if (expected.anyNaN && std::isnan(actual)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << describe(actual) << " instead of " << describe(expected.value);
-}
-
-std::string describeSetting(const KernelSettings& s) {
-    char text[160];
-    std::snprintf(text, sizeof text, "operation %d mask 0x%04X bitCount %d gate %d wet %a dry %a master %a",
-                  static_cast<int>(s.operation), static_cast<unsigned>(s.mask), static_cast<int>(s.bitCount),
-                  s.zeroCorrect ? 1 : 0, static_cast<double>(s.wet), static_cast<double>(s.dry),
-                  static_cast<double>(s.master));
-    return text;
-}
-
-class KernelVariant : public ::testing::TestWithParam<KernelIsa> {
+class EachVariant : public ::testing::TestWithParam<KernelVariant> {
 protected:
     void SetUp() override {
-        if (!kernelIsaSupported(GetParam())) GTEST_SKIP() << kernelIsaName(GetParam()) << " does not run here";
+        if (!GetParam().supported()) GTEST_SKIP() << GetParam().name << " does not run here";
     }
 
-    // Runs the variant on a copy of `old` and checks every sample against the reference.
+    // Runs the variant on `old`, in a buffer of its own and in place on the
+    // input, and checks every sample against the reference.
     void expectReference(const std::vector<float>& input, const std::vector<float>& old, Store mode,
                          const KernelSettings& s) {
-        std::vector<float> out(old);
-        kernelOf(GetParam(), mode)(input.data(), out.data(), static_cast<std::int32_t>(input.size()), s);
-        for (std::size_t i = 0; i < input.size(); ++i)
+        const auto frames = static_cast<std::int32_t>(input.size());
+        std::vector<float> out(old), inPlace(input);
+        kernelOf(GetParam(), mode)(input.data(), out.data(), frames, s);
+        kernelOf(GetParam(), mode)(inPlace.data(), inPlace.data(), frames, s);
+        for (std::size_t i = 0; i < input.size(); ++i) {
             ASSERT_TRUE(sameBits(out[i], referenceSample(input[i], old[i], mode, s)))
                 << "sample " << i << " input " << describe(input[i]) << " old " << describe(old[i]);
+            ASSERT_TRUE(sameBits(inPlace[i], referenceSample(input[i], input[i], mode, s)))
+                << "in place, sample " << i << " input " << describe(input[i]);
+        }
     }
 };
 
-TEST_P(KernelVariant, GivesTheWorkedResultsAsTheReferenceDoes) {
+TEST_P(EachVariant, GivesTheWorkedResultsAsTheReferenceDoes) {
     // 37 samples: every lane of every width, and a tail.
     for (const auto& row : kWorkedResults) {
-        SCOPED_TRACE(describeSetting(row.setting) + " input " + describe(row.input));
+        SCOPED_TRACE(describeSetting(row.setting) + " " + modeName(row.mode) + " input " + describe(row.input));
         const std::vector<float> input(37, row.input);
-        std::vector<float> out(37, 9.0f);
-        kernelOf(GetParam(), Store::kReplace)(input.data(), out.data(), 37, row.setting);
+        std::vector<float> out(37, row.old);
+        kernelOf(GetParam(), row.mode)(input.data(), out.data(), 37, row.setting);
         for (float y : out) ASSERT_EQ(bitsOf(y), bitsOf(row.output)) << describe(y);
-        // The oracle of the other tests agrees with the table too.
-        EXPECT_EQ(bitsOf(referenceSample(row.input, 9.0f, Store::kReplace, row.setting).value), bitsOf(row.output));
+        // The reference of the other tests agrees with the table too.
+        EXPECT_EQ(bitsOf(referenceSample(row.input, row.old, row.mode, row.setting).value), bitsOf(row.output));
     }
 }
 
-TEST_P(KernelVariant, MatchesTheReferenceForEveryOperationCountMaskAndGain) {
-    constexpr std::uint32_t kSeed = 0x5EED0009u;
-    SCOPED_TRACE(::testing::Message() << "seed " << kSeed);
-    const std::vector<float> input = inputPool(kSeed);
-    std::vector<float> old = inputPool(kSeed + 1);
+// From 2^24 on, x * 2^15 truncates to a multiple of 2^16, or overflows the
+// 64-bit integer (from 2^48 on, infinities, NaNs) into INT64_MIN: 16 zero bits
+// either way, where a saturating conversion would give INT64_MAX's ones. XOR
+// shows s in the output; for an infinity or a NaN dry x x is NaN whatever the
+// gain, so there the output is the reference's NaN.
+TEST_P(EachVariant, GivesHugeInfiniteAndNaNSamplesTheLowBitsOfTheTruncation) {
+    const KernelSettings s = wetOnly(kOpXor, 0x5A5A, 0, false);
+    std::vector<float> input = {0x1p24f, -0x1p24f};  // its neighbour below is odd
+    for (float x : {0x1p25f, 0x1p47f, 0x1p48f, 0x1p62f, 0x1p63f, 0x1p64f, 1.0e30f, 0x1p113f, FLT_MAX, INFINITY})
+        for (float y : {x, std::nextafter(x, 0.0f), std::nextafter(x, INFINITY)}) {
+            input.push_back(y);
+            input.push_back(-y);
+        }
+    for (std::uint32_t bits : {0x7FC00000u, 0xFFC00000u, 0x7FC12345u, 0x7FA5A5A5u, 0xFF812345u})
+        input.push_back(floatOf(bits));
+    for (Store mode : {Store::kReplace, Store::kAccumulate}) {
+        SCOPED_TRACE(modeName(mode));
+        const std::vector<float> old(input.size(), 0.0f);
+        std::vector<float> out(old);
+        kernelOf(GetParam(), mode)(input.data(), out.data(), static_cast<std::int32_t>(input.size()), s);
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            SCOPED_TRACE(describe(input[i]));
+            EXPECT_TRUE(sameBits(out[i], referenceSample(input[i], old[i], mode, s)));
+            if (std::isfinite(input[i])) {
+                EXPECT_EQ(out[i], 0x5A5A / 32768.0f) << "s is 0";
+            }
+        }
+    }
+}
+
+TEST_P(EachVariant, MatchesTheReferenceForEveryOperationCountMaskAndGain) {
+    const std::uint32_t seed = fixedSeed(0x5EED0009u);
+    ZANDREL_TRACE_SEED(seed);
+    const std::vector<float> input = inputPool(seed);
+    std::vector<float> old = inputPool(seed + 1);
     old.resize(input.size(), 0.25f);
 
     std::vector<std::int8_t> counts;
     for (int n = 0; n <= 16; ++n) counts.push_back(static_cast<std::int8_t>(n));
     for (int n : {-128, -17, -1, 17, 31, 32, 33, 127}) counts.push_back(static_cast<std::int8_t>(n));
-    const std::uint16_t masks[] = {0x0000, 0xFFFF, 0x8000, 0x7FFF, 0x0001, 0x00FF, 0xFF00, 0x5555, 0xAAAA, 0x9A5C};
+    // Every bit class; 0x9A5C shifted right by 1 and 7 as well.
+    const std::uint16_t masks[] = {0x0000, 0xFFFF, 0x8000, 0x7FFF, 0x0001, 0x00FF,
+                                   0xFF00, 0x5555, 0xAAAA, 0x9A5C, 0x4D2E, 0x0134};
     // Gains: wet only; unity master, which skips its multiply; all three
-    // inexact; a subnormal wet gain, a negative dry gain and a large master.
-    const float gains[][3] = {{1.0f, 0.0f, 1.0f}, {0.7f, 0.3f, 1.0f}, {0.37f, 1.25f, 0.81f}, {1.0e-40f, -0.5f, 3.0e5f}};
+    // inexact; a subnormal wet gain, a negative dry gain and a large master;
+    // a negative dry gain with a master above 1.
+    const float gains[][3] = {
+        {1.0f, 0.0f, 1.0f}, {0.7f, 0.3f, 1.0f}, {0.37f, 1.25f, 0.81f}, {1.0e-40f, -0.5f, 3.0e5f}, {0.7f, -0.3f, 1.5f}};
 
     std::vector<KernelSettings> settings;
     for (std::int32_t op = kOpXor; op <= kOpRollLeft; ++op) {
@@ -141,14 +139,17 @@ TEST_P(KernelVariant, MatchesTheReferenceForEveryOperationCountMaskAndGain) {
         }
 }
 
-TEST_P(KernelVariant, HandlesEveryLengthAndAlignmentInPlaceOrApart) {
-    constexpr std::uint32_t kSeed = 0x7A11u;
-    SCOPED_TRACE(::testing::Message() << "seed " << kSeed);
-    const std::vector<float> pool = inputPool(kSeed);
+TEST_P(EachVariant, HandlesEveryLengthAndAlignmentInPlaceOrApart) {
+    const std::uint32_t seed = fixedSeed(0x7A11u);
+    ZANDREL_TRACE_SEED(seed);
+    const std::vector<float> pool = inputPool(seed);
     const float guard = floatOf(0x7FBADBADu);
     std::size_t next = 0;
     const auto take = [&] { return pool[next++ % pool.size()]; };
-    for (std::int32_t frames = 0; frames <= 40; ++frames)
+    std::vector<std::int32_t> lengths;
+    for (std::int32_t frames = 0; frames <= 40; ++frames) lengths.push_back(frames);
+    lengths.insert(lengths.end(), {64, 1000});
+    for (std::int32_t frames : lengths)
         for (std::size_t offset = 0; offset < 16; ++offset)
             for (bool inPlace : {false, true})
                 for (Store mode : {Store::kReplace, Store::kAccumulate}) {
@@ -181,12 +182,18 @@ TEST_P(KernelVariant, HandlesEveryLengthAndAlignmentInPlaceOrApart) {
                 }
 }
 
-TEST_P(KernelVariant, WritesNothingForEmptyBlocksOrUnknownOperations) {
+TEST_P(EachVariant, WritesNothingForEmptyBlocksOrUnknownOperations) {
     const struct {
         std::int32_t operation;
         std::int32_t frames;
-    } rows[] = {{kOpXor, 0},          {kOpRollLeft, -1}, {kOpOr, std::numeric_limits<std::int32_t>::min()},
-                {kNumOperations, 20}, {-1, 20},          {std::numeric_limits<std::int32_t>::max(), 20}};
+    } rows[] = {{kOpXor, 0},
+                {kOpXor, -1},
+                {kOpRollLeft, -1},
+                {kOpOr, std::numeric_limits<std::int32_t>::min()},
+                {kOpRollLeft, std::numeric_limits<std::int32_t>::min()},
+                {kNumOperations, 20},
+                {-1, 20},
+                {std::numeric_limits<std::int32_t>::max(), 20}};
     for (const auto& row : rows)
         for (Store mode : {Store::kReplace, Store::kAccumulate}) {
             SCOPED_TRACE(::testing::Message()
@@ -199,9 +206,8 @@ TEST_P(KernelVariant, WritesNothingForEmptyBlocksOrUnknownOperations) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachInstructionSet, KernelVariant,
-                         ::testing::Values(KernelIsa::kScalar, KernelIsa::kSse2, KernelIsa::kAvx2, KernelIsa::kAvx512),
-                         [](const ::testing::TestParamInfo<KernelIsa>& param) { return kernelIsaName(param.param); });
+INSTANTIATE_TEST_SUITE_P(Kernel, EachVariant, ::testing::ValuesIn(kernelVariants()),
+                         [](const ::testing::TestParamInfo<KernelVariant>& param) { return param.param.name; });
 
 // Reads the state the effect's parameters produced, for the reference.
 class SettingsProbe : public BitwiseEffect {
@@ -211,10 +217,12 @@ public:
 };
 
 TEST(KernelDispatch, TheLoadedLibraryRunsItsVariantBitForBit) {
-    std::printf("[ dispatch ] this processor runs %s\n", kernelIsaName(bestKernelIsa()));
+    std::printf("[ dispatch ] this processor runs %s\n", bestKernelVariant().name);
     auto plugin = newPluginInstance();
     ASSERT_EQ(plugin->error(), host::CreateError::kNone);
-    const std::vector<float> input = inputPool(42);
+    const std::uint32_t seed = fixedSeed(42);
+    ZANDREL_TRACE_SEED(seed);
+    const std::vector<float> input = inputPool(seed);
     const auto frames = static_cast<std::int32_t>(input.size());
     // Operator values of 0.1 to 1.0 reach every operation; bits 0.3 and 0.85 a mask and a count.
     for (float op : {0.1f, 0.3f, 0.5f, 0.65f, 0.85f, 1.0f})
@@ -247,4 +255,5 @@ TEST(KernelDispatch, TheLoadedLibraryRunsItsVariantBitForBit) {
 }
 
 }  // namespace
-}  // namespace zandrel::test
+}  // namespace test
+}  // namespace zandrel

@@ -1,7 +1,11 @@
 // Factory programs, program numbers and names, and what each program sounds
-// like through the built library against a one-sample-at-a-time model.
+// like through the built library against the reference kernel.
 #include "EffectProbe.h"
 #include "GuardedBuffer.h"
+#include "InputPool.h"
+#include "KernelChecks.h"
+#include "ReferenceKernel.h"
+#include "Seed.h"
 #include "TestPlugin.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +77,10 @@ private:
     bool ok_ = false;
 };
 
-const std::string kThirtyOne = "abcdefghijklmnopqrstuvwxyz01234";
-static_assert(kVstMaxProgNameLen == 32);
+// A name that fills the program name buffer with its terminator.
+constexpr char kLongestName[] = "abcdefghijklmnopqrstuvwxyz01234";
+static_assert(sizeof kLongestName == kVstMaxProgNameLen);
+const std::string kThirtyOne = kLongestName;
 
 // Fields a factory program leaves as they were.
 enum Kept : unsigned { kKeepsMask = 1, kKeepsBitCount = 2, kKeepsStream = 4, kKeepsGate = 8 };
@@ -147,7 +153,7 @@ const Before kBefores[] = {
 
 TEST(FactoryPrograms, WriteTheirRowAndKeepWhatTheRowLeavesOut) {
     for (const Before& before : kBefores) {
-        for (std::int32_t program = 0; program < 5; ++program) {
+        for (std::int32_t program = 0; program < kNumPrograms; ++program) {
             SCOPED_TRACE(std::string(before.name) + ", program " + std::to_string(program));
             EffectProbe effect;
             before.apply(effect);
@@ -186,7 +192,7 @@ TEST(FactoryPrograms, ReadingsFollowTheFieldsTheProgramKept) {
 }
 
 TEST(ProgramNames, RenameStaysUntilAProgramIsSelected) {
-    for (std::int32_t program = 0; program < 5; ++program) {
+    for (std::int32_t program = 0; program < kNumPrograms; ++program) {
         SCOPED_TRACE("program " + std::to_string(program));
         EffectProbe effect;
         effect.setProgram(program);
@@ -201,12 +207,12 @@ TEST(ProgramNames, RenameStaysUntilAProgramIsSelected) {
         effect.getProgramName(text);
         EXPECT_STREQ(text, "Crunch");
 
-        for (const std::int32_t other : {-1, 5, 1000}) {
+        for (const std::int32_t other : {-1, kNumPrograms, 1000}) {
             effect.setProgram(other);
             effect.getProgramName(text);
             EXPECT_STREQ(text, "Crunch") << "number " << other << " loads nothing";
         }
-        for (const std::int32_t again : {program, (program + 1) % 5}) {
+        for (const std::int32_t again : {program, (program + 1) % kNumPrograms}) {
             effect.setProgramName(name);
             effect.setProgram(again);
             effect.getProgramName(text);
@@ -238,7 +244,7 @@ TEST(ProgramNames, KeepTheFirstThirtyOneCharacters) {
         GuardedBuffer<char> text(kVstMaxProgNameLen, '?', '!');
         effect.getProgramName(text.data());
         EXPECT_EQ(std::string(text.data()), row.kept);
-        EXPECT_TRUE(text.guardsIntact()) << "the 32-byte buffer holds the name and its terminator";
+        EXPECT_TRUE(text.guardsIntact()) << "the name buffer holds the name and its terminator";
     }
 }
 
@@ -250,7 +256,7 @@ TEST(ProgramNames, ReadNoFurtherThanThirtyOneCharactersOfTheHostsText) {
     EffectProbe effect;
     effect.setProgramName(name);
     EXPECT_EQ(effect.storedProgramName(), kThirtyOne);
-    EXPECT_EQ(effect.programNameBytes()[31], '\0');
+    EXPECT_EQ(effect.programNameBytes()[kVstMaxProgNameLen - 1], '\0');
 
     // The same through the shipped library's dispatcher.
     auto plugin = newPluginInstance();
@@ -277,8 +283,16 @@ TEST(ProgramNumbers, OutsideTheTableAreRecordedOrDroppedButLoadNothing) {
         bool throughDispatcher;
         std::int32_t recorded;  // the program number afterwards, from 2
     } rows[] = {
-        {-1, true, -1},  {-5, true, -5},  {kMin, true, kMin}, {5, true, 2},    {6, true, 2},
-        {kMax, true, 2}, {-1, false, -1}, {5, false, 5},      {99, false, 99}, {kMax, false, kMax},
+        {-1, true, -1},
+        {-5, true, -5},
+        {kMin, true, kMin},
+        {kNumPrograms, true, 2},
+        {kNumPrograms + 1, true, 2},
+        {kMax, true, 2},
+        {-1, false, -1},
+        {kNumPrograms, false, kNumPrograms},
+        {99, false, 99},
+        {kMax, false, kMax},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.number) + (row.throughDispatcher ? " through effSetProgram" : " directly"));
@@ -313,78 +327,30 @@ TEST(ProgramNumbers, MinusOneThroughTheLoadedLibraryChangesOnlyTheNumber) {
         SCOPED_TRACE("parameter " + std::to_string(i));
         EXPECT_EQ(bitsOf(plugin->getParameter(i)), bitsOf(readings[static_cast<std::size_t>(i)]));
     }
-    plugin->dispatch(effSetProgram, 0, 5);
-    EXPECT_EQ(plugin->dispatch(effGetProgram), -1) << "5 is dropped before it reaches the effect";
-}
-
-// The sample path written out literally, in double: gate, 16-bit integer by
-// residues, the operation bit by bit or by division, the mix rounded once.
-struct Sound {
-    std::int32_t operation;  // 0 XOR, 1 AND, 2 OR, 4 shift right
-    std::int32_t mask;       // 16-bit pattern
-    int bitCount;
-    bool gate;
-    double wet, dry, master;
-};
-
-int sampleInteger(float x) {
-    const double product = static_cast<double>(x) * 32768.0;
-    if (!std::isfinite(product)) return 0;
-    double residue = std::fmod(std::trunc(product), 65536.0);
-    if (residue < 0) residue += 65536.0;
-    if (residue >= 32768.0) residue -= 65536.0;
-    return static_cast<int>(residue);
-}
-
-int bitwise(int s, std::int32_t pattern, std::int32_t operation) {
-    const int a = s < 0 ? s + 65536 : s;
-    int result = 0;
-    for (int bit = 15; bit >= 0; --bit) {
-        const bool p = (a / (1 << bit)) % 2 == 1;
-        const bool q = (pattern / (1 << bit)) % 2 == 1;
-        const bool r = operation == 0 ? p != q : operation == 1 ? p && q : p || q;
-        result = 2 * result + (r ? 1 : 0);
-    }
-    return result >= 32768 ? result - 65536 : result;
-}
-
-float expectedSample(float x, const Sound& sound) {
-    if (sound.gate && (x == 0.0f || std::isnan(x))) return 0.0f;
-    const int s = sampleInteger(x);
-    const int v = sound.operation == 4 ? static_cast<int>(std::floor(s / std::ldexp(1.0, sound.bitCount)))
-                                       : bitwise(s, sound.mask, sound.operation);
-    const double y = ((v * 0.000030517578125) * sound.wet + sound.dry * static_cast<double>(x)) * sound.master;
-    return static_cast<float>(y);
-}
-
-std::vector<float> testSignal(float scale) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> signal = {0.0f,     -0.0f,   nan,         1.0f,         -1.0f,  0.5f,     -0.5f, 0.25f,
-                                 -0.25f,   1.5f,    2.0f,        -1e-5f,       1e-30f, 0x1p-15f, 0.3f,  -0.3f,
-                                 65536.0f, 0x1p24f, 0.99999994f, -0.99999994f, inf,    -inf,     1e10f, -3.75f};
-    for (int k = 0; k < 80; ++k) signal.push_back(scale * std::sin(0.37f * static_cast<float>(k)) * 1.2f);
-    return signal;
+    plugin->dispatch(effSetProgram, 0, kNumPrograms);
+    EXPECT_EQ(plugin->dispatch(effGetProgram), -1) << "the program count is dropped before it reaches the effect";
 }
 
 void leaveAsConstructed(host::PluginInstance&) {}
 void turnTheGateOff(host::PluginInstance& plugin) { plugin.setParameter(kParamZeroCorrect, 0.0f); }
 
-TEST(FactoryPrograms, SoundThroughTheLoadedLibraryAsTheSampleModelGives) {
+TEST(FactoryPrograms, SoundThroughTheLoadedLibraryAsTheReferenceKernelGives) {
+    const std::uint32_t seed = fixedSeed(0x9E06);
+    ZANDREL_TRACE_SEED(seed);
     const struct {
         const char* name;
         std::int32_t program;
         void (*before)(host::PluginInstance&);
-        Sound sound;
+        KernelSettings sound;
     } rows[] = {
-        {"constructed", 0, leaveAsConstructed, {0, 0x0000, 0, true, 0.0, 1.0, 1.0}},
-        {"constructed", 1, leaveAsConstructed, {0, 0xFFFF, 0, true, 1.0, 0.0, 1.0}},
-        {"constructed", 2, leaveAsConstructed, {1, 0x7FFF, 0, true, 1.0, 0.0, 1.0}},
-        {"constructed", 3, leaveAsConstructed, {2, 0x8000, 0, true, 1.0, 0.0, 1.0}},
-        {"constructed", 4, leaveAsConstructed, {4, 0x0000, 1, true, 1.0, 0.0, 1.0}},
-        {"gate off", 1, turnTheGateOff, {0, 0xFFFF, 0, true, 1.0, 0.0, 1.0}},
-        {"gate off", 2, turnTheGateOff, {1, 0x7FFF, 0, false, 1.0, 0.0, 1.0}},
-        {"gate off", 3, turnTheGateOff, {2, 0x8000, 0, false, 1.0, 0.0, 1.0}},
+        {"constructed", 0, leaveAsConstructed, {kOpXor, 0x0000, 0, true, 0.0f, 1.0f, 1.0f}},
+        {"constructed", 1, leaveAsConstructed, {kOpXor, 0xFFFF, 0, true, 1.0f, 0.0f, 1.0f}},
+        {"constructed", 2, leaveAsConstructed, {kOpAnd, 0x7FFF, 0, true, 1.0f, 0.0f, 1.0f}},
+        {"constructed", 3, leaveAsConstructed, {kOpOr, 0x8000, 0, true, 1.0f, 0.0f, 1.0f}},
+        {"constructed", 4, leaveAsConstructed, {kOpShiftRight, 0x0000, 1, true, 1.0f, 0.0f, 1.0f}},
+        {"gate off", 1, turnTheGateOff, {kOpXor, 0xFFFF, 0, true, 1.0f, 0.0f, 1.0f}},
+        {"gate off", 2, turnTheGateOff, {kOpAnd, 0x7FFF, 0, false, 1.0f, 0.0f, 1.0f}},
+        {"gate off", 3, turnTheGateOff, {kOpOr, 0x8000, 0, false, 1.0f, 0.0f, 1.0f}},
         {"gate off, rotation by 16, half master",
          4,
          [](host::PluginInstance& p) {
@@ -393,7 +359,7 @@ TEST(FactoryPrograms, SoundThroughTheLoadedLibraryAsTheSampleModelGives) {
              p.setParameter(kParamBits, 1.0f);
              p.setParameter(kParamMaster, 0.5f);
          },
-         {4, 0x0000, 1, false, 1.0, 0.0, 1.0}},
+         {kOpShiftRight, 0x0000, 1, false, 1.0f, 0.0f, 1.0f}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name) + ", program " + std::to_string(row.program));
@@ -402,7 +368,7 @@ TEST(FactoryPrograms, SoundThroughTheLoadedLibraryAsTheSampleModelGives) {
         row.before(*plugin);
         plugin->dispatch(effSetProgram, 0, row.program);
 
-        const std::vector<float> left = testSignal(1.0f), right = testSignal(-0.7f);
+        const std::vector<float> left = inputPool(seed), right(left.rbegin(), left.rend());
         const std::size_t frames = left.size();
         GuardedBuffer<float> outLeft(frames, 99.0f, -7.0f), outRight(frames, 99.0f, -7.0f);
         float* inputs[] = {const_cast<float*>(left.data()), const_cast<float*>(right.data())};
@@ -413,11 +379,8 @@ TEST(FactoryPrograms, SoundThroughTheLoadedLibraryAsTheSampleModelGives) {
         EXPECT_TRUE(outRight.guardsIntact());
         for (std::size_t i = 0; i < frames; ++i) {
             for (const auto& [input, output] : {std::pair{left[i], outLeft[i]}, std::pair{right[i], outRight[i]}}) {
-                const float expected = expectedSample(input, row.sound);
-                if (std::isnan(expected) && std::isnan(output)) continue;
-                EXPECT_EQ(bitsOf(output), bitsOf(expected))
-                    << "sample " << i << ", input " << describe(input) << ": got " << describe(output) << ", expected "
-                    << describe(expected);
+                EXPECT_TRUE(sameBits(output, referenceSample(input, 0.0f, Store::kReplace, row.sound)))
+                    << "sample " << i << ", input " << describe(input);
             }
         }
     }

@@ -1,19 +1,13 @@
-// The channel kernels built for each x86 vector instruction set, and the choice
-// among them from what the processor and the operating system support.
+// The channel kernels: the per-sample loop of Kernel.h and the vector variants
+// built for this processor architecture, and the choice among them.
 #pragma once
 
 #include "Kernel.h"
 
 #include <cstdint>
+#include <span>
 
 namespace zandrel {
-
-enum class KernelIsa : std::uint8_t {
-    kScalar,  // the per-sample loop of Kernel.h
-    kSse2,
-    kAvx2,    // with FMA
-    kAvx512,  // F, DQ, BW and VL
-};
 
 // One store mode's kernel: it reads the operation and flags once, then runs the
 // loop generated for them. Nothing is written for sampleFrames <= 0 or an
@@ -26,19 +20,27 @@ struct ChannelKernels {
     ChannelKernel accumulate;
 };
 
-// Every variant gives the bits of Kernel.h's loop for every input.
+// Every variant gives the bits of Kernel.h's loop for every input. The vector
+// ones are defined only where their architecture is built.
 extern const ChannelKernels kScalarKernels;
 extern const ChannelKernels kSse2Kernels;
-extern const ChannelKernels kAvx2Kernels;
-extern const ChannelKernels kAvx512Kernels;
+extern const ChannelKernels kAvx2Kernels;    // with FMA
+extern const ChannelKernels kAvx512Kernels;  // F, DQ, BW and VL
+extern const ChannelKernels kNeonKernels;
 
-// True when this processor and its operating system can run the variant.
-bool kernelIsaSupported(KernelIsa isa);
-// The widest supported variant, from CPUID; cheap enough to ask per instance.
-KernelIsa bestKernelIsa();
-// The variant's kernels, whether or not supported: running an unsupported one
-// faults on its first vector instruction.
-const ChannelKernels& channelKernels(KernelIsa isa);
-const char* kernelIsaName(KernelIsa isa);
+struct KernelVariant {
+    const char* name;  // "scalar", "sse2", "neon", ...
+    const ChannelKernels* kernels;
+    // Whether this processor and its operating system run the variant: an
+    // unsupported one faults on its first vector instruction.
+    bool (*supported)();
+};
+
+// This architecture's variants, the per-sample loop first and the widest last.
+// One file per architecture defines it (KernelVariantsX86.cpp, ...).
+std::span<const KernelVariant> kernelVariants();
+
+// The widest variant this processor runs; cheap enough to ask per instance.
+const KernelVariant& bestKernelVariant();
 
 }  // namespace zandrel

@@ -2,10 +2,12 @@
 // build compiles this file once per kind, naming the kind with a ZANDREL_FIXTURE_* macro.
 #include "AEffect.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #if defined(ZANDREL_FIXTURE_NO_ENTRY)
 
@@ -67,6 +69,10 @@ float ZANDREL_VSTCALL getParameter(AEffect*, std::int32_t) { return 0.0f; }
 void ZANDREL_VSTCALL processReplacing(AEffect* effect, float** inputs, float** outputs, std::int32_t frames) {
     static int calls = 0;
     if (++calls == 3 && diesIn("processReplacing")) die();
+#if defined(ZANDREL_FIXTURE_SLOW)
+    // A millisecond per block, so a render can be caught midway whatever the machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
     for (int c = 0; c < effect->numOutputs; ++c) {
         const int from = c < effect->numInputs ? c : effect->numInputs - 1;
         if (from < 0)
@@ -106,6 +112,9 @@ extern "C" ZANDREL_EXPORT AEffect* ZANDREL_VSTCALL VSTPluginMain(audioMasterCall
     static AEffect record = makeRecord(fourCharCode('N', 'o', 'p', 'e'), 2, 2);
     return &record;
 #elif defined(ZANDREL_FIXTURE_DIES_IN_PROCESS)
+    static AEffect record = makeRecord(kEffectMagic, 2, 2);
+    return &record;
+#elif defined(ZANDREL_FIXTURE_SLOW)
     static AEffect record = makeRecord(kEffectMagic, 2, 2);
     return &record;
 #elif defined(ZANDREL_FIXTURE_INSTRUMENT)

@@ -15,7 +15,7 @@ import threading
 import time
 import unittest
 
-from support import PLUGHOST, ZANDREL, OtherUser, ToolTest, read_wav, run, write_wav
+from support import PLUGHOST, ZANDREL, OtherUser, ToolTest, fixture, read_wav, run, write_wav
 
 BAD_OPTION, AUDIO = 2, 8
 FRAMES = [(i / 700, -i / 1100) for i in range(700)]
@@ -251,7 +251,7 @@ class Killed(ToolTest):
     def test_sigkill_during_a_long_render_leaves_the_folder_as_it_was(self):
         if not os.path.isdir("/proc/self/fd"):
             self.skipTest("no /proc to see the render's files")
-        # Long enough to be caught midway: a minute of audio, one frame per block.
+        # Long enough to be caught midway: a minute of audio through a plug-in that takes a millisecond per block.
         frames = 60 * 44100
         with open(self.path("long.wav"), "wb") as f:
             f.write(b"RIFF" + struct.pack("<I", 36 + 2 * frames) + b"WAVEfmt " +
@@ -260,8 +260,8 @@ class Killed(ToolTest):
         with open(self.path("out.wav"), "w") as f:
             f.write("the previous take")
         before = {name: digest(self.path(name)) for name in os.listdir(self.folder)}
-        process = subprocess.Popen([PLUGHOST, "render", ZANDREL, self.path("long.wav"), self.path("out.wav"),
-                                    "--block", "1", "--quiet"], stderr=subprocess.PIPE)
+        process = subprocess.Popen([PLUGHOST, "render", fixture("slow"), self.path("long.wav"), self.path("out.wav"),
+                                    "--block", "64", "--quiet"], stderr=subprocess.PIPE)
         deadline = time.monotonic() + 60
         while not self.unnamed_file_open(process.pid):
             self.assertIsNone(process.poll(), "the render ended before it could be killed")
