@@ -27,6 +27,8 @@ public:
     // The loader's own words when loading failed.
     const std::string& errorText() const { return errorText_; }
     VstPluginMainProc entry() const { return entry_; }
+    // The platform's handle of the loaded library, or null.
+    void* handle() const { return handle_; }
     const std::string& path() const { return path_; }
 
 private:

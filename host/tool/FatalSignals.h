@@ -1,17 +1,22 @@
 // What happens when plughost is stopped by a signal: named temporary files are
 // removed, a crash says which call into the plug-in it happened in, and the
 // process then dies by the same signal, so the caller sees 128+N as usual.
+// On Windows a crash is an exception: the same line, then the exception's code.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
 
 namespace zandrel::tool {
 
 // Takes over the crash and interruption signals that are at their default
 // (an ignored one, as under nohup, or one a sanitizer watches stays as it was).
 void installFatalSignalHandlers();
+
+#if !defined(_WIN32)
 
 // A file to remove if a signal stops the process before disarm(); several may
 // be armed at once (one per output being written).
@@ -42,5 +47,7 @@ public:
 private:
     sigset_t previous_;
 };
+
+#endif
 
 }  // namespace zandrel::tool

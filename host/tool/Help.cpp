@@ -2,7 +2,11 @@
 
 namespace zandrel::tool {
 
-const char* const kToolHelp = "plughost: a command-line host for VST 2 plug-ins (Linux .so)";
+#if defined(_WIN32)
+const char* const kToolHelp = "plughost: a command-line host and validator for VST 2 plug-ins (Windows .dll)";
+#else
+const char* const kToolHelp = "plughost: a command-line host and validator for VST 2 plug-ins (Linux .so)";
+#endif
 
 const SubcommandHelp kInfoHelp = {"what a plug-in says about itself",
                                   R"(The record (magic, unique ID, version, channels, flags), category, VST version,
@@ -75,20 +79,50 @@ chunks, its chunk in base64. --state FILE loads it into render, info, bench,
 plot and state; a state of another plug-in (another unique ID) is refused.
 )"};
 
-const char* const kExitCodesHelp = R"(exit codes:
-  0  success; diff: the files match
-  1  diff: the files differ
-  2  bad command line or option value
-  3  a file is missing or unreadable
-  4  not a plug-in for this plughost: the library cannot be loaded or exports no entry
-  5  the plug-in's entry returned no instance
-  6  the entry returned a record with the wrong magic
-  7  the plug-in's channels do not fit (an instrument; a file with more channels than inputs)
-  8  not a sound file we can read, the output cannot be written, or a warning under --strict
-  9  anything else (out of memory, say)
-  128+N  stopped by signal N (a crash inside the plug-in says which call); no output file is left behind
+const SubcommandHelp kValidateHelp = {"checks a plug-in the way hosts use and misuse it",
+                                      R"(Each check runs in a process of its own, bounded by --timeout-ms: a crash or a
+hang fails that check, naming the signal (or the timeout) and the last call made
+into the plug-in, and the run goes on. One line per check (PASS, WARN, FAIL or
+SKIP) and a summary line; --list names and describes every check.
 
-'plughost SUBCOMMAND --help' tells about one subcommand.
-)";
+--strictness chooses which checks run and how hard: 5 is the usual bar for host
+compatibility; at 10 everything runs and the warnings marked in --list fail.
+--only and --skip take check names or groups (texts, process, ...). The seed of
+every random choice is printed; --seed replays a run.
+
+--json FILE writes the report as JSON as well (- for the standard output, and
+then the lines go to stderr). Exit 0 when no check failed, 1 when one did; a
+plug-in that cannot be loaded at all ends as with any subcommand (3 to 6), and a
+report that cannot be written is 8.
+)"};
+
+// The Windows build reads no sound files and writes only validate's report.
+const char* const kExitCodesHelp =
+    "exit codes:\n"
+#if defined(_WIN32)
+    "  0  success; validate: no check failed\n"
+    "  1  validate: a check failed\n"
+#else
+    "  0  success; diff: the files match; validate: no check failed\n"
+    "  1  diff: the files differ; validate: a check failed\n"
+#endif
+    "  2  bad command line or option value\n"
+    "  3  a file is missing or unreadable\n"
+    "  4  not a plug-in for this plughost: the library cannot be loaded or exports no entry\n"
+    "  5  the plug-in's entry returned no instance\n"
+    "  6  the entry returned a record with the wrong magic\n"
+#if defined(_WIN32)
+    "  7  the plug-in's channels do not fit (an instrument)\n"
+    "  8  validate's report cannot be written\n"
+    "  9  anything else (out of memory, say)\n"
+    "  an exception's code (0xC0000005, say): a crash; one inside the plug-in says which call\n"
+#else
+    "  7  the plug-in's channels do not fit (an instrument; a file with more channels than inputs)\n"
+    "  8  not a sound file we can read, the output cannot be written, or a warning under --strict\n"
+    "  9  anything else (out of memory, say)\n"
+    "  128+N  stopped by signal N (a crash inside the plug-in says which call); no output file is left behind\n"
+#endif
+    "\n"
+    "'plughost SUBCOMMAND --help' tells about one subcommand.\n";
 
 }  // namespace zandrel::tool

@@ -17,6 +17,7 @@ extern const SubcommandHelp kBenchHelp;
 extern const SubcommandHelp kPlotHelp;
 extern const SubcommandHelp kStatsHelp;
 extern const SubcommandHelp kStateHelp;
+extern const SubcommandHelp kValidateHelp;
 extern const char* const kExitCodesHelp;
 
 }  // namespace zandrel::tool

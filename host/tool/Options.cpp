@@ -6,6 +6,7 @@
 #include "Help.h"
 #include "OptionValues.h"
 #include "ToolError.h"
+#include "ValidateCli.h"
 
 #include <CLI/CLI.hpp>
 
@@ -214,6 +215,23 @@ CLI::App* declareState(CLI::App& app, StateCommand& c, SettingsOrders& orders) {
     return sub;
 }
 
+// The validator declares its own options; the words of its help are plughost's.
+CLI::App* declareValidate(CLI::App& app, ValidateCommand& c) {
+    CLI::App* sub = validate::declareValidate(app, c.options);
+    sub->description(kValidateHelp.summary);
+    sub->footer(kValidateHelp.details);
+    return sub;
+}
+
+// The Windows build has neither sound files nor plughost's safe output files
+// (both built on POSIX): it offers the subcommands that need neither.
+#if defined(_WIN32)
+constexpr bool kFileCommands = false;
+#else
+constexpr bool kFileCommands = true;
+#endif
+constexpr const char* kCommandsNeedingFiles[] = {"render", "diff", "plot", "stats", "state"};
+
 // CLI11's own words for a command line it refuses, as one line of ours.
 [[noreturn]] void rephrase(const CLI::ParseError& error, CLI::App& app) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
@@ -252,6 +270,8 @@ Command parseCommandLine(std::span<const std::string> args) {
     app.footer(kExitCodesHelp);
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.get_formatter()->column_width(32);
+    // A path such as /tmp/x.dll is a path on Windows too (under Wine, say), not an option.
+    app.allow_windows_style_options(false);
 
     InfoCommand info;
     RenderCommand render;
@@ -260,20 +280,24 @@ Command parseCommandLine(std::span<const std::string> args) {
     PlotCommand plot;
     StatsCommand stats;
     StateCommand state;
+    ValidateCommand validation;
     SettingsOrders orders;
-    const std::pair<CLI::App*, std::function<Command()>> subcommands[] = {
-        {declareInfo(app, info, orders), [&] { return Command{info}; }},
-        {declareRender(app, render, orders),
-         [&] {
-             finishRender(render);
-             return Command{render};
-         }},
-        {declareDiff(app, diff), [&] { return Command{diff}; }},
-        {declareBench(app, bench, orders), [&] { return Command{bench}; }},
-        {declarePlot(app, plot, orders), [&] { return Command{plot}; }},
-        {declareStats(app, stats), [&] { return Command{stats}; }},
-        {declareState(app, state, orders), [&] { return Command{state}; }},
-    };
+    std::vector<std::pair<CLI::App*, std::function<Command()>>> subcommands;
+    subcommands.emplace_back(declareInfo(app, info, orders), [&] { return Command{info}; });
+    if (kFileCommands) {
+        subcommands.emplace_back(declareRender(app, render, orders), [&] {
+            finishRender(render);
+            return Command{render};
+        });
+        subcommands.emplace_back(declareDiff(app, diff), [&] { return Command{diff}; });
+    }
+    subcommands.emplace_back(declareBench(app, bench, orders), [&] { return Command{bench}; });
+    if (kFileCommands) {
+        subcommands.emplace_back(declarePlot(app, plot, orders), [&] { return Command{plot}; });
+        subcommands.emplace_back(declareStats(app, stats), [&] { return Command{stats}; });
+        subcommands.emplace_back(declareState(app, state, orders), [&] { return Command{state}; });
+    }
+    subcommands.emplace_back(declareValidate(app, validation), [&] { return Command{validation}; });
 
     if (args.empty()) bad("no command given (see plughost --help)");
     const auto known = [&](const std::string& name) {
@@ -287,6 +311,10 @@ Command parseCommandLine(std::span<const std::string> args) {
         if (CLI::App* sub = known(args[1])) return HelpCommand{sub->help(app.get_name())};
         bad("help: unknown command '" + args[1] + "' (see plughost --help)");
     }
+    if (!kFileCommands)
+        for (const char* name : kCommandsNeedingFiles)
+            if (args[0] == name)
+                bad(args[0] + " is not in this build of plughost for Windows, which has info, validate and bench");
     if (args[0].empty() || (args[0][0] != '-' && !known(args[0])))
         bad("unknown command '" + args[0] + "' (see plughost --help)");
 

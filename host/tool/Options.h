@@ -2,6 +2,8 @@
 // from the one declaration of every subcommand and option (Options.cpp).
 #pragma once
 
+#include "ValidateOptions.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -110,8 +112,13 @@ struct StateCommand {
     double sampleRate = 44100.0;
 };
 
+// `validate` reads the validator's own options; plughost routes its report.
+struct ValidateCommand {
+    validate::ValidateOptions options;
+};
+
 using Command = std::variant<HelpCommand, InfoCommand, RenderCommand, DiffCommand, BenchCommand, PlotCommand,
-                             StatsCommand, StateCommand>;
+                             StatsCommand, StateCommand, ValidateCommand>;
 
 // Throws ToolError(kBadOption) naming the offending argument, in one line.
 Command parseCommandLine(std::span<const std::string> args);

@@ -44,8 +44,10 @@ std::string librariesInside(const std::filesystem::path& folder) {
     return list.empty() ? "" : " (such as " + list + ")";
 }
 
+}  // namespace
+
 // The loader's own words for these cases name no reason a user can act on.
-const std::string& checkedPath(const std::string& path) {
+const std::string& checkedPluginPath(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
@@ -58,9 +60,7 @@ const std::string& checkedPath(const std::string& path) {
     return path;
 }
 
-}  // namespace
-
-Session::Session(const std::string& path, host::HostSettings settings) : library_(checkedPath(path)) {
+Session::Session(const std::string& path, host::HostSettings settings) : library_(checkedPluginPath(path)) {
     switch (library_.error()) {
         case host::LoadError::kNone: break;
         case host::LoadError::kFileMissing: throw ToolError(ExitCode::kFileMissing, "cannot read " + path);

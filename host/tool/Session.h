@@ -12,6 +12,10 @@
 
 namespace zandrel::tool {
 
+// `path` when it names a file; else ToolError(kFileMissing) saying why in words
+// a user can act on (for a folder, such as a bundle, the libraries inside it).
+const std::string& checkedPluginPath(const std::string& path);
+
 // Settings for a session that processes audio: nobody reads its host calls.
 host::HostSettings processingSettings(double sampleRate, std::int32_t largestBlock);
 

@@ -9,7 +9,7 @@ namespace zandrel::tool {
 
 enum class ExitCode : int {
     kOk = 0,
-    kDifferent = 1,    // diff: the files differ
+    kDifferent = 1,    // diff: the files differ; validate: a check failed
     kBadOption = 2,    // unknown option, missing argument, value out of range
     kFileMissing = 3,  // a named file does not exist or cannot be read
     kNotPlugin = 4,    // the loader refused the library, or it exports no entry

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <string>
@@ -123,6 +124,15 @@ TEST(Options, EachSubcommandReadsItsOwnOptions) {
     const auto plot = std::get<PlotCommand>(parse({"plot", "p", "o.svg", "--programs"}));
     EXPECT_TRUE(plot.everyProgram);
     EXPECT_EQ(plot.output, "o.svg");
+    const auto validate = std::get<ValidateCommand>(
+        parse({"validate", "p.so", "--strictness", "10", "--only", "texts,process", "--json", "r.json", "--only",
+               "load.entry", "--strictness", "7", "--sample-rates", "44123.45"}));
+    EXPECT_EQ(validate.options.plugin, "p.so");
+    EXPECT_EQ(validate.options.strictness, 7);
+    EXPECT_EQ(std::set<std::string>(validate.options.only.begin(), validate.options.only.end()),
+              (std::set<std::string>{"texts", "process", "load.entry"}));
+    EXPECT_EQ(validate.options.jsonPath, "r.json");
+    EXPECT_EQ(validate.options.sampleRates, std::vector<double>{44123.45});
     // After "--" a name that starts with a dash is a file.
     EXPECT_EQ(std::get<InfoCommand>(parse({"info", "--", "-odd.so"})).plugin, "-odd.so");
 }
@@ -145,6 +155,7 @@ TEST(Options, HelpIsAvailableEverywhereAndASubcommandsHelpTellsOfItAlone) {
         {{"stats", "--help"}, "EBU R128", "--param"},
         {{"state", "--help"}, "base64", "--tail"},
         {{"help", "plot"}, "Usage: plughost plot", "--warmup"},
+        {{"validate", "--help"}, "--strictness N", "--tolerance"},
         {{"--version"}, "plughost ", "Usage"},
     };
     for (const auto& c : cases) {
@@ -192,6 +203,8 @@ TEST(Options, RejectsBadValuesNamingTheOption) {
         {{"render", "p", "--output-dir", "d", "a", "--jobs", "0"}, "--jobs: 0 is outside"},
         {{"plot", "p", "o", "--channel", "0"}, "--channel: 0 is outside"},
         {{"stats"}, "stats: missing arguments"},
+        {{"validate", "p", "--strictness", "11"}, "validate: --strictness: Value 11 not in range 1 to 10"},
+        {{"validate", "p", "--block-sizes", "64,0"}, "--block-sizes: '0' is not a number from 1"},
         {{"state", "p"}, "state: missing arguments"},
         {{"render", "p", "i", "o", "--param", "1=1.5"}, "must be from 0 to 1"},
         {{"render", "p", "i", "o", "--param", "1=-0.1"}, "must be from 0 to 1"},
