@@ -9,8 +9,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace zandrel::tool {
@@ -66,8 +66,7 @@ TEST(SampleConversion, TheSixteenBitPathAgreesWithTheGeneralOne) {
     }
     std::vector<std::int16_t> pcm(samples.size());
     toPcm16(samples.data(), pcm.data(), samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(pcm[i] * 65536, toPcm(samples[i], 16)) << samples[i];
+    for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(pcm[i] * 65536, toPcm(samples[i], 16)) << samples[i];
 }
 
 TEST(SampleConversion, KnowsTheWidthOfEachPcmEncoding) {
