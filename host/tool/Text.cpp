@@ -9,11 +9,6 @@
 
 namespace zandrel::tool {
 
-std::string count(std::int64_t n, const std::string& singular, const std::string& plural) {
-    const std::string& noun = n == 1 ? singular : plural.empty() ? singular + "s" : plural;
-    return std::to_string(n) + " " + noun;
-}
-
 std::string hexCode(std::int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));

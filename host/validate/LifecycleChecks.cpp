@@ -1,5 +1,6 @@
 // Lifecycle: instances come and go, live side by side, are suspended and
 // resumed, and run at the sample rates and block sizes hosts use.
+#include "Counted.h"
 #include "Harness.h"
 #include "Workload.h"
 
@@ -42,7 +43,7 @@ void openClose(CheckContext& c) {
             return;
         }
     }
-    c.note(std::to_string(cycles) + " cycles of main, effOpen, processing and effClose");
+    c.note(host::count(cycles, "cycle") + " of main, effOpen, processing and effClose");
 }
 
 void manyInstances(CheckContext& c) {
@@ -56,7 +57,7 @@ void manyInstances(CheckContext& c) {
     }
     std::shuffle(instances.begin(), instances.end(), c.random());
     instances.clear();
-    c.note(std::to_string(count) + " instances alive at once, closed in random order");
+    c.note(host::count(count, "instance") + " alive at once, closed in random order");
 }
 
 void independence(CheckContext& c) {
@@ -177,7 +178,7 @@ void sampleRates(CheckContext& c) {
         if (auto bad = processRandomBlocks(c, *instance, audio, 1, usesReplacing(*instance)); !bad.empty())
             c.fail("after changing from " + describeFloat(static_cast<float>(rate)) + " Hz: " + bad);
     }
-    c.note(std::to_string(rates.size()) + " sample rates");
+    c.note(host::count(rates.size(), "sample rate"));
 }
 
 void blockSizes(CheckContext& c) {
@@ -221,7 +222,7 @@ void largerBlock(CheckContext& c) {
             c.strictWarn(std::string(c.lastCall()) + " after effSetBlockSize " + std::to_string(announced) + " gave " +
                          scan.firstBad);
     }
-    c.note("blocks of up to 16 times the announced " + std::to_string(announced) + " frames");
+    c.note("blocks of up to 16 times the announced " + host::count(announced, "frame"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Parameters: set and read back over a grid, random sets with random audio,
 // values and indices outside what the interface allows.
+#include "Counted.h"
 #include "Harness.h"
 #include "Workload.h"
 
@@ -42,12 +43,12 @@ void grid(CheckContext& c) {
         }
     }
     if (mismatches > 0)
-        c.warn(std::to_string(mismatches) + " of " + std::to_string(instance->numParams() * points) +
-               " settings read back another value, e.g. " + firstMismatch);
+        c.warn(std::to_string(mismatches) + " of " + host::count(instance->numParams() * points, "setting") +
+               " read back another value, e.g. " + firstMismatch);
     if (unstable > 0)
-        c.warn(std::to_string(unstable) + " readings change when written back (automation drifts), e.g. " +
+        c.warn(host::count(unstable, "reading") + " changed when written back (automation drifts), e.g. " +
                firstUnstable);
-    c.note(std::to_string(instance->numParams()) + " parameters, " + std::to_string(points) + " values each");
+    c.note(host::count(instance->numParams(), "parameter") + ", " + host::count(points, "value") + " each");
 }
 
 void randomSets(CheckContext& c) {
@@ -81,9 +82,9 @@ void randomSets(CheckContext& c) {
         }
     }
     if (denormals > 0)
-        c.warn(std::to_string(denormals) + " buffers held denormal samples (slow on many processors), first " +
+        c.warn(host::count(denormals, "buffer") + " held denormal samples (slow on many processors), first " +
                firstDenormal);
-    c.note(std::to_string(sets) + " random parameter sets, " + std::to_string(buffers) + " buffers each");
+    c.note(host::count(sets, "random parameter set") + ", " + host::count(buffers, "buffer") + " each");
 }
 
 void outOfRange(CheckContext& c) {

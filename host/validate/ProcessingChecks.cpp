@@ -1,5 +1,6 @@
 // Processing: frame counts, buffers the plug-in must leave alone, in place
 // against out of place, accumulating against replacing, block partitions.
+#include "Counted.h"
 #include "Harness.h"
 #include "Workload.h"
 
@@ -55,7 +56,7 @@ void frameCountsCheck(CheckContext& c) {
             }
         }
     }
-    c.note(std::to_string(counts.size()) + " frame counts from 0 to " + std::to_string(largest));
+    c.note(host::count(counts.size(), "frame count") + " from 0 to " + std::to_string(largest));
 }
 
 void inputUntouched(CheckContext& c) {

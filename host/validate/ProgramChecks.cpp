@@ -1,5 +1,6 @@
 // Programs and state: selecting and renaming programs, and restoring a saved
 // chunk into a fresh instance.
+#include "Counted.h"
 #include "Harness.h"
 #include "Workload.h"
 
@@ -33,7 +34,7 @@ void select(CheckContext& c) {
             return;
         }
     }
-    c.note(std::to_string(programs) + " programs selected in random order");
+    c.note(host::count(programs, "program") + " selected in random order");
 }
 
 void renameCheck(CheckContext& c) {

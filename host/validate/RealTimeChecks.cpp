@@ -1,6 +1,7 @@
 // Real-time safety: after a warm-up, the audio calls allocate nothing, free
 // nothing and take no lock.
 #include "AudioCallWatch.h"
+#include "Counted.h"
 #include "Harness.h"
 #include "Workload.h"
 
@@ -55,8 +56,8 @@ void allocation(CheckContext& c) {
     if (!watchLimits().empty()) c.note(watchLimits());
     for (const auto& [entry, t] : measure(c))
         if (t.counts.allocations || t.counts.releases)
-            c.fail(entry + " allocated " + std::to_string(t.counts.allocations) + " and freed " +
-                   std::to_string(t.counts.releases) + " times after the warm-up, first in " + t.example);
+            c.fail(entry + " allocated " + host::count(t.counts.allocations, "time") + " and freed " +
+                   host::count(t.counts.releases, "time") + " after the warm-up, first in " + t.example);
 }
 
 void locks(CheckContext& c) {
@@ -64,7 +65,7 @@ void locks(CheckContext& c) {
     if (!watchLimits().empty()) c.note(watchLimits());
     for (const auto& [entry, t] : measure(c))
         if (t.counts.locks)
-            c.fail(entry + " took a lock " + std::to_string(t.counts.locks) + " times after the warm-up, first in " +
+            c.fail(entry + " took a lock " + host::count(t.counts.locks, "time") + " after the warm-up, first in " +
                    t.example);
 }
 

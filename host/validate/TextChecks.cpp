@@ -1,5 +1,6 @@
 // Texts: every text request into a buffer fenced by guard bytes and an
 // unreadable page, and renames whose text ends right before such a page.
+#include "Counted.h"
 #include "GuardedText.h"
 #include "Harness.h"
 
@@ -21,11 +22,11 @@ void judge(CheckContext& c, GuardedText& text, std::size_t capacity, const std::
     const std::size_t extent = text.writtenExtent();
     if (extent == 0) return;  // nothing written: an empty answer
     if (!text.terminated()) {
-        c.fail(call + " wrote " + std::to_string(extent) + " bytes with no terminator: '" + text.text() + "'");
+        c.fail(call + " wrote " + host::count(extent, "byte") + " with no terminator: '" + text.text() + "'");
         return;
     }
     if (extent > capacity)
-        c.strictWarn(call + " wrote " + std::to_string(extent) + " bytes into a " + std::to_string(capacity) +
+        c.strictWarn(call + " wrote " + host::count(extent, "byte") + " into a " + std::to_string(capacity) +
                      "-byte text: '" + text.text() + "'");
 }
 
@@ -56,7 +57,7 @@ void parameterTexts(CheckContext& c, std::int32_t opcode, std::size_t capacity, 
             request(c, *instance, text, opcode, p, 0, capacity);
         }
     }
-    c.note(std::to_string(params) + " parameters, " + std::to_string(values) + " values each");
+    c.note(host::count(params, "parameter") + ", " + host::count(values, "value") + " each");
 }
 
 void parameterNames(CheckContext& c) { parameterTexts(c, effGetParamName, kVstMaxParamNameLen, false); }
@@ -73,7 +74,7 @@ void programNames(CheckContext& c) {
         request(c, *instance, text, effGetProgramName, 0, 0, kVstMaxProgNameLen);
         request(c, *instance, text, effGetProgramNameIndexed, p, 0, kVstMaxProgNameLen);
     }
-    c.note(std::to_string(programs) + " programs");
+    c.note(host::count(programs, "program"));
 }
 
 void effectStrings(CheckContext& c) {

@@ -1,4 +1,5 @@
 // Threads: parameter calls from a second thread while the first processes.
+#include "Counted.h"
 #include "Harness.h"
 #include "Workload.h"
 
@@ -42,7 +43,7 @@ void parameterRace(CheckContext& c) {
     stop = true;
     other.join();
     if (!bad.empty()) c.fail("while another thread changed parameters: " + bad);
-    c.note(std::to_string(blocks) + " blocks against " + std::to_string(changes.load()) + " parameter changes in " +
+    c.note(host::count(blocks, "block") + " against " + host::count(changes.load(), "parameter change") + " in " +
            std::to_string(duration.count()) + " ms");
 }
 
