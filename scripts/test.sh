@@ -4,6 +4,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# Tests are separate processes in folders of their own: run as many at once as
+# there are processors.
+CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+export CTEST_PARALLEL_LEVEL
 for preset in native asan tsan win32 win64 arm64; do
     echo "== $preset" >&2
     cmake --workflow --preset "$preset"
