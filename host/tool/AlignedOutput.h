@@ -17,6 +17,8 @@ class AlignedOutput {
 public:
     AlignedOutput(AudioWriter& writer, std::int32_t channels, StatsMeter* meter);
 
+    // Room for that many held frames, so that holding them copies nothing more.
+    void reserveHeld(std::int64_t frames) { held_.reserve(static_cast<std::size_t>(frames * channels_)); }
     // Interleaved frames, in the order the plug-in made them.
     void push(const float* interleaved, std::int64_t frames);
     // Drops that many frames from the start and writes what was held after them.

@@ -272,6 +272,7 @@ void renderFile(const RenderCommand& command, RenderProgress* shared) {
     Progress progress(total, static_cast<std::int64_t>(kSecondsWorthAProgressBar * in.sampleRate), !command.quiet);
     if (shared) shared->total = total;
     const std::int64_t holdFrames = std::max<std::int64_t>(1, kHeldSamples / outputCount);
+    out.reserveHeld(std::min(expected < 0 ? holdFrames : expected, holdFrames) + blocks.largest());
     std::int64_t position = 0, inputEnd = -1, stopAt = -1, latency = 0;
     const auto currentLatency = [&] {
         return command.latencyCompensation ? std::max<std::int64_t>(0, record.initialDelay) : 0;

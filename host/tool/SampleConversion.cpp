@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -21,39 +22,34 @@ int pcmBits(int format) {
 
 namespace {
 
-// Adding and taking away 1.5 x 2^52 rounds any double below 2^51 in magnitude
-// to an integer, ties to even, in the default rounding mode: nearbyint without
-// a library call, for the whole block.
-constexpr double kRoundingShift = 0x1.8p52;
-
-// Branch-free, so that a block of them vectorises.
-inline std::int32_t quantise(float y, double full, int shift) {
-    // NaN becomes 0 by clearing its bits.
+// NaN becomes 0 by clearing its bits; branch-free, so that a block vectorises.
+inline float withoutNaN(float y) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &y, sizeof bits);
     bits &= 0u - static_cast<std::uint32_t>(y == y);
     float x = 0.0f;
     std::memcpy(&x, &bits, sizeof x);
-    // Clamping first keeps the rounding within its range; it changes no result,
-    // since everything beyond the ends clamps to them either way.
-    const double scaled = std::min(std::max(static_cast<double>(x) * full, -full), full - 1.0);
-    const double rounded = (scaled + kRoundingShift) - kRoundingShift;
-    // Within -2^31..2^31-1 now, so the 32-bit conversion is exact.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(rounded)) << shift);
+    return x;
 }
 
-// The single-precision twin for 16 bits. y × 2^15 is exact in float, and
-// after the clamp the value is below 2^22 in magnitude, where adding and taking
-// away 1.5 × 2^23 rounds it to an integer, ties to even.
-inline std::int16_t quantise16(float y) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &y, sizeof bits);
-    bits &= 0u - static_cast<std::uint32_t>(y == y);
-    float x = 0.0f;
-    std::memcpy(&x, &bits, sizeof x);
-    const float scaled = std::min(std::max(x * 32768.0f, -32768.0f), 32767.0f);
-    const float rounded = (scaled + 0x1.8p23f) - 0x1.8p23f;
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(rounded));
+// Up to 24 bits, in single precision, four samples a vector where double
+// precision takes two. y × 2^(bits-1) is exact in float, and so is every
+// integer of the range after the clamp. Below 2^23 in magnitude, adding 2^23
+// (of the value's sign) leaves steps of exactly 1, so the sum rounds to an
+// integer, ties to even (2^23 is even), and taking 2^23 away again is exact.
+inline std::int32_t quantiseSingle(float y, float full) {
+    const float scaled = std::min(std::max(withoutNaN(y) * full, -full), full - 1.0f);
+    const float shift = std::copysign(0x1p23f, scaled);
+    return static_cast<std::int32_t>((scaled + shift) - shift);
+}
+
+// 32 bits need double precision: 2^31 - 1 is no float. Adding and taking away
+// 1.5 × 2^52 rounds any double below 2^51 in magnitude to an integer, ties to
+// even, in the default rounding mode.
+inline std::int32_t quantiseDouble(float y) {
+    constexpr double kFull = 0x1p31;
+    const double scaled = std::min(std::max(static_cast<double>(withoutNaN(y)) * kFull, -kFull), kFull - 1.0);
+    return static_cast<std::int32_t>((scaled + 0x1.8p52) - 0x1.8p52);
 }
 
 }  // namespace
@@ -65,13 +61,19 @@ std::int32_t toPcm(float y, int bits) {
 }
 
 void toPcm(const float* samples, std::int32_t* pcm, std::size_t count, int bits) {
-    const double full = static_cast<double>(std::int64_t{1} << (bits - 1));
+    if (bits > 24) {
+        for (std::size_t i = 0; i < count; ++i) pcm[i] = quantiseDouble(samples[i]);
+        return;
+    }
+    // Clamped, so the shift into the top bits cannot overflow; done unsigned all the same.
+    const auto full = static_cast<float>(std::int32_t{1} << (bits - 1));
     const int shift = 32 - bits;
-    for (std::size_t i = 0; i < count; ++i) pcm[i] = quantise(samples[i], full, shift);
+    for (std::size_t i = 0; i < count; ++i)
+        pcm[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(quantiseSingle(samples[i], full)) << shift);
 }
 
 void toPcm16(const float* samples, std::int16_t* pcm, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) pcm[i] = quantise16(samples[i]);
+    for (std::size_t i = 0; i < count; ++i) pcm[i] = static_cast<std::int16_t>(quantiseSingle(samples[i], 32768.0f));
 }
 
 }  // namespace zandrel::tool

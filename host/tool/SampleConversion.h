@@ -16,8 +16,7 @@ int pcmBits(int format);
 std::int32_t toPcm(float y, int bits);
 // The same for a block of samples.
 void toPcm(const float* samples, std::int32_t* pcm, std::size_t count, int bits);
-// The same for 16 bits, as the samples of a 16-bit file: the common case, in
-// single precision, where it is exact and twice as wide a vector.
+// The same for 16 bits, as the samples of a 16-bit file.
 void toPcm16(const float* samples, std::int16_t* pcm, std::size_t count);
 
 }  // namespace zandrel::tool

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace zandrel::tool {
@@ -45,28 +47,59 @@ TEST(SampleConversion, RoundsToNearestAndClampsOverloads) {
     }
 }
 
-TEST(SampleConversion, TheSixteenBitPathAgreesWithTheGeneralOne) {
-    // Every step, every midpoint between steps and the floats either side of
-    // it, out to the overloads; then random bit patterns, NaN and infinities among them.
+// The rule in long double, one sample at a time, with the C library's rounding.
+std::int64_t modelPcm(float y, int bits) {
+    if (std::isnan(y)) return 0;
+    const long double full = std::ldexp(1.0L, bits - 1);
+    const long double rounded = std::clamp(std::nearbyint(static_cast<long double>(y) * full), -full, full - 1);
+    return static_cast<std::int64_t>(rounded);
+}
+
+// Each width's steps and the midpoints between them, with the floats either
+// side, near zero, near the ends and, for 24 bits, where float's spacing
+// changes (2^22 steps); then random bit patterns, NaN and infinities among them.
+std::vector<float> roundingCases(int bits, std::uint32_t seed) {
+    const std::int64_t full = std::int64_t{1} << (bits - 1);
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges{
+        {-full - 2, -full + 3000}, {-3000, 3000}, {full - 3000, full + 2}};
+    if (bits == 24)
+        ranges.insert(ranges.end(), {{-(full / 2) - 3000, -(full / 2) + 3000}, {full / 2 - 3000, full / 2 + 3000}});
     std::vector<float> samples;
-    for (int k = -32770; k <= 32769; ++k) {
-        const float step = static_cast<float>(k) / 32768.0f;
-        const float midpoint = (static_cast<float>(k) + 0.5f) / 32768.0f;
-        for (float x : {step, midpoint, std::nextafter(midpoint, -2.0f), std::nextafter(midpoint, 2.0f)})
-            samples.push_back(x);
-    }
-    const std::uint32_t seed = test::freshSeed();
-    ZANDREL_TRACE_SEED(seed);
+    for (const auto& [from, to] : ranges)
+        for (std::int64_t k = from; k <= to; ++k) {
+            const auto step = static_cast<float>(std::ldexp(static_cast<double>(k), 1 - bits));
+            const auto midpoint = static_cast<float>(std::ldexp(static_cast<double>(k) + 0.5, 1 - bits));
+            for (float x : {step, midpoint, std::nextafter(midpoint, -2.0f), std::nextafter(midpoint, 2.0f)})
+                samples.push_back(x);
+        }
     std::mt19937 random(seed);
-    for (int i = 0; i < 1 << 20; ++i) {
-        const auto bits = static_cast<std::uint32_t>(random());
+    for (int i = 0; i < 1 << 18; ++i) {
+        const auto pattern = static_cast<std::uint32_t>(random());
         float x = 0.0f;
-        std::memcpy(&x, &bits, sizeof x);
+        std::memcpy(&x, &pattern, sizeof x);
         samples.push_back(x);
     }
-    std::vector<std::int16_t> pcm(samples.size());
-    toPcm16(samples.data(), pcm.data(), samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(pcm[i] * 65536, toPcm(samples[i], 16)) << samples[i];
+    return samples;
+}
+
+TEST(SampleConversion, EveryWidthRoundsAsTheModelDoes) {
+    const std::uint32_t seed = test::freshSeed();
+    ZANDREL_TRACE_SEED(seed);
+    for (int bits : {8, 16, 24, 32}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits");
+        const std::vector<float> samples = roundingCases(bits, seed);
+        std::vector<std::int32_t> pcm(samples.size());
+        toPcm(samples.data(), pcm.data(), samples.size(), bits);
+        std::vector<std::int16_t> pcm16(bits == 16 ? samples.size() : 0);
+        toPcm16(samples.data(), pcm16.data(), pcm16.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::int64_t expected = modelPcm(samples[i], bits);
+            ASSERT_EQ(pcm[i], static_cast<std::int32_t>(expected * (std::int64_t{1} << (32 - bits)))) << samples[i];
+            if (bits == 16) {
+                ASSERT_EQ(pcm16[i], expected) << samples[i];
+            }
+        }
+    }
 }
 
 TEST(SampleConversion, KnowsTheWidthOfEachPcmEncoding) {
