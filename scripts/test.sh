@@ -5,8 +5,11 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 # Tests are separate processes in folders of their own: run as many at once as
-# there are processors.
-CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
+# there are processors, up to four, so that the validator's timeouts (and
+# clang-tidy, which takes every processor itself) never meet a crowded machine.
+jobs=$(nproc)
+[ "$jobs" -le 4 ] || jobs=4
+CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$jobs}"
 export CTEST_PARALLEL_LEVEL
 for preset in native asan tsan win32 win64 arm64; do
     echo "== $preset" >&2
