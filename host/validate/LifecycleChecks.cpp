@@ -106,19 +106,11 @@ void independence(CheckContext& c) {
         std::vector<float> beside;
         for (std::int32_t frames : blocks) {
             input.fill(audio, frames);
-            audio.fillOutputs(0.0f);
-            if (usesReplacing(*instance))
-                instance->processReplacing(audio.inputs(), audio.outputs(), frames);
-            else
-                instance->process(audio.inputs(), audio.outputs(), frames);
+            processBlock(*instance, audio, frames);
             for (std::int32_t ch = 0; ch < audio.numOutputs(); ++ch)
                 beside.insert(beside.end(), audio.output(ch), audio.output(ch) + frames);
             noise.fillInputs(c.random(), frames);
-            noise.fillOutputs(0.0f);
-            if (usesReplacing(*other))
-                other->processReplacing(noise.inputs(), noise.outputs(), frames);
-            else
-                other->process(noise.inputs(), noise.outputs(), frames);
+            processBlock(*other, noise, frames);
             applySettings(*other, randomSettings(c, params));
         }
         const Difference d = compare(alone, beside);
@@ -192,11 +184,7 @@ void blockSizes(CheckContext& c) {
         for (int b = 0; b < blocks; ++b) {
             const std::int32_t frames = b % 2 == 0 ? size : std::max(1, c.below(size));
             audio.fillInputs(c.random(), frames);
-            audio.fillOutputs(0.0f);
-            if (usesReplacing(*instance))
-                instance->processReplacing(audio.inputs(), audio.outputs(), frames);
-            else
-                instance->process(audio.inputs(), audio.outputs(), frames);
+            processBlock(*instance, audio, frames);
             if (const OutputScan scan = scanOutputs(audio, frames); scan.nonFinite > 0)
                 c.fail("with blocks of " + std::to_string(size) + ": " + c.lastCall() + " gave " + scan.firstBad);
         }
@@ -213,11 +201,7 @@ void largerBlock(CheckContext& c) {
         const std::int32_t frames = announced * factor;
         Audio audio(instance->numInputs(), instance->numOutputs(), frames);
         audio.fillInputs(c.random(), frames);
-        audio.fillOutputs(0.0f);
-        if (usesReplacing(*instance))
-            instance->processReplacing(audio.inputs(), audio.outputs(), frames);
-        else
-            instance->process(audio.inputs(), audio.outputs(), frames);
+        processBlock(*instance, audio, frames);
         if (const OutputScan scan = scanOutputs(audio, frames); scan.nonFinite > 0)
             c.strictWarn(std::string(c.lastCall()) + " after effSetBlockSize " + std::to_string(announced) + " gave " +
                          scan.firstBad);

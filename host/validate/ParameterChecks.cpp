@@ -63,11 +63,7 @@ void randomSets(CheckContext& c) {
         for (int b = 0; b < buffers; ++b) {
             const std::int32_t frames = c.largestBlock();
             audio.fillInputs(c.random(), frames);
-            audio.fillOutputs(0.0f);
-            if (usesReplacing(*instance))
-                instance->processReplacing(audio.inputs(), audio.outputs(), frames);
-            else
-                instance->process(audio.inputs(), audio.outputs(), frames);
+            processBlock(*instance, audio, frames);
             const OutputScan scan = scanOutputs(audio, frames);
             if (scan.nonFinite > 0) {
                 std::string values;

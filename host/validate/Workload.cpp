@@ -12,6 +12,14 @@ bool usesReplacing(Instance& instance) {
     return (r.flags & effFlagsCanReplacing) != 0 || !r.process;
 }
 
+void processBlock(Instance& instance, Audio& audio, std::int32_t frames) {
+    audio.fillOutputs(0.0f);
+    if (usesReplacing(instance))
+        instance.processReplacing(audio.inputs(), audio.outputs(), frames);
+    else
+        instance.process(audio.inputs(), audio.outputs(), frames);
+}
+
 bool offersAccumulating(Instance& instance) { return instance.record().process != nullptr; }
 
 void randomiseParameters(CheckContext& context, Instance& instance) {

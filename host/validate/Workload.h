@@ -19,6 +19,9 @@ void typicalSession(CheckContext& context, Instance& instance);
 
 // Whether the entry a host would use is processReplacing.
 bool usesReplacing(Instance& instance);
+// Silence into the outputs, then `frames` frames of the inputs through the
+// entry a host would use.
+void processBlock(Instance& instance, Audio& audio, std::int32_t frames);
 // Whether the record's process entry is there to call.
 bool offersAccumulating(Instance& instance);
 
