@@ -1,20 +1,13 @@
 // The replacement functions and hooks behind AllocationCounter.h. Each one
 // counts and forwards, so the program behaves as it would without them.
 #include "AllocationCounter.h"
+#include "SanitizerBuild.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZANDREL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZANDREL_SANITIZED 1
-#endif
-#endif
 
 // A sanitizer owns malloc and the mutex functions; it reports allocations
 // through its own hooks. Plain glibc builds replace the functions themselves.

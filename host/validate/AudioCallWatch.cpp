@@ -1,15 +1,8 @@
 #include "AudioCallWatch.h"
+#include "SanitizerBuild.h"
 
 #include <atomic>
 #include <cstddef>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZANDREL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZANDREL_SANITIZED 1
-#endif
-#endif
 
 #if !defined(ZANDREL_SANITIZED) && defined(__GLIBC__)
 #define ZANDREL_REPLACE_LIBC 1
