@@ -136,6 +136,16 @@ std::vector<std::int32_t> twinBlocks(CheckContext& c) {
     return blocks;
 }
 
+// The twin's render, out of place with the replacing entry; the check is
+// skipped when a second fresh instance does not render the same, as then no
+// other way of processing can be held against it.
+std::vector<float> reproducibleRender(CheckContext& c, const Twin& t, const std::vector<std::int32_t>& blocks) {
+    auto reference = renderFresh(c, preparing(t), t.seed, blocks);
+    if (compare(reference, renderFresh(c, preparing(t), t.seed, blocks)).largest > 0.0)
+        c.skip("two fresh instances with the same settings and input give different output: nothing to compare");
+    return reference;
+}
+
 // Relative to the signal's size, so that gain does not change the verdict.
 bool close(const Difference& d, const std::vector<float>& reference) {
     double peak = 1.0;
@@ -149,9 +159,7 @@ void inPlace(CheckContext& c) {
     for (int r = 0; r < rounds; ++r) {
         const Twin t = drawTwin(c);
         const std::vector<std::int32_t> blocks = twinBlocks(c);
-        const auto outOfPlace = renderFresh(c, preparing(t), t.seed, blocks);
-        if (compare(outOfPlace, renderFresh(c, preparing(t), t.seed, blocks)).largest > 0.0)
-            c.skip("two fresh instances with the same settings and input give different output: nothing to compare");
+        const auto outOfPlace = reproducibleRender(c, t, blocks);
         const auto inside = renderFresh(c, preparing(t), t.seed, blocks, true);
         if (const Difference d = compare(outOfPlace, inside); !close(d, outOfPlace)) {
             c.fail("in place (outputs are the inputs) the output differs from out of place by " +
@@ -172,9 +180,7 @@ void accumulate(CheckContext& c) {
     for (int r = 0; r < rounds; ++r) {
         const Twin t = drawTwin(c);
         const std::vector<std::int32_t> blocks = twinBlocks(c);
-        const auto replaced = renderFresh(c, preparing(t), t.seed, blocks);
-        if (compare(replaced, renderFresh(c, preparing(t), t.seed, blocks)).largest > 0.0)
-            c.skip("two fresh instances with the same settings and input give different output: nothing to compare");
+        const auto replaced = reproducibleRender(c, t, blocks);
         // The accumulating entry onto outputs that already hold a signal.
         auto instance = c.create();
         instance->start(c.sampleRate(), c.largestBlock());
@@ -211,9 +217,7 @@ void blockPartition(CheckContext& c) {
     std::vector<std::int32_t> whole;
     for (std::int32_t left = total; left > 0; left -= c.largestBlock())
         whole.push_back(std::min(left, c.largestBlock()));
-    const auto reference = renderFresh(c, preparing(t), t.seed, whole);
-    if (compare(reference, renderFresh(c, preparing(t), t.seed, whole)).largest > 0.0)
-        c.skip("two fresh instances with the same settings and input give different output: nothing to compare");
+    const auto reference = reproducibleRender(c, t, whole);
     const int partitions = c.scaled(1, 3, 8);
     for (int p = 0; p < partitions; ++p) {
         std::vector<std::int32_t> blocks;
