@@ -13,10 +13,6 @@ namespace {
 // write is a crash and so always a failure.
 constexpr std::size_t kMargin = 256;
 
-// Effect, vendor and product names have no capacity in the interface as we
-// know it; this is the one hosts can be expected to give at least.
-constexpr std::size_t kNameCapacity = 64;
-
 // Judges one request's text against the nominal capacity.
 void judge(CheckContext& c, GuardedText& text, std::size_t capacity, const std::string& call) {
     const std::size_t extent = text.writtenExtent();
@@ -80,8 +76,9 @@ void programNames(CheckContext& c) {
 void effectStrings(CheckContext& c) {
     auto instance = c.createStarted();
     GuardedText text(kMargin);
-    for (std::int32_t opcode : {effGetEffectName, effGetVendorString, effGetProductString})
-        request(c, *instance, text, opcode, 0, 0, kNameCapacity);
+    request(c, *instance, text, effGetEffectName, 0, 0, kVstMaxEffectNameLen);
+    request(c, *instance, text, effGetVendorString, 0, 0, kVstMaxVendorStrLen);
+    request(c, *instance, text, effGetProductString, 0, 0, kVstMaxProductStrLen);
 }
 
 void rename(CheckContext& c) {
@@ -119,8 +116,9 @@ std::vector<Check> textChecks() {
          "past 256",
          1, over, false, programNames},
         {"texts.effect-strings",
-         "effGetEffectName, effGetVendorString, effGetProductString: terminated, within 64 bytes, never past 256", 1,
-         over, false, effectStrings},
+         "effGetEffectName, effGetVendorString, effGetProductString: terminated, within 32, 64 and 64 bytes, never "
+         "past 256",
+         1, over, false, effectStrings},
         {"texts.rename",
          "effSetProgramName with 31 and 1 characters ending at an unreadable page: nothing read past the "
          "terminator, the host's text unchanged",
