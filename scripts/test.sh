@@ -13,5 +13,11 @@ CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$jobs}"
 export CTEST_PARALLEL_LEVEL
 for preset in native asan tsan win32 win64 arm64; do
     echo "== $preset" >&2
-    cmake --workflow --preset "$preset"
+    case "$preset" in
+        # One test at a time under Wine: the validator's tests already run two
+        # validations at once, and with more beside them a run under Wine has
+        # now and then ended without its report.
+        win*) CTEST_PARALLEL_LEVEL=1 cmake --workflow --preset "$preset" ;;
+        *) cmake --workflow --preset "$preset" ;;
+    esac
 done

@@ -104,7 +104,7 @@ class Fixtures(unittest.TestCase):
             for strictness, expected in ((5, at5), (10, at10)):
                 result, report = next(results)
                 with self.subTest(fault=fault, strictness=strictness):
-                    self.assertIsNotNone(report, result.stderr)
+                    self.assertIsNotNone(report, f"exit {result.returncode}\n{result.stdout}{result.stderr}")
                     self.assertEqual(statuses(report), {check: expected}, result.stdout)
                     self.assertEqual(result.returncode, 1 if expected == "FAIL" else 0, result.stdout)
 
