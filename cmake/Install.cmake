@@ -5,6 +5,21 @@
 # plain install needs no root; a chosen prefix P gives P/bin and P/lib/vst.
 include(GNUInstallDirs)
 
+# Install-time code that sets `out_var` to the absolute folder for `folder`:
+# relative to the prefix unless absolute, and at install time, `--prefix P`
+# other than the configured prefix also moves an absolute folder to
+# P/`fallback`, so that what is installed stays together.
+function(zandrel_install_folder_code code_var out_var folder fallback)
+  set(${code_var} "
+    set(${out_var} [[${folder}]])
+    if(IS_ABSOLUTE \"\${${out_var}}\" AND NOT CMAKE_INSTALL_PREFIX STREQUAL [[${CMAKE_INSTALL_PREFIX}]])
+      set(${out_var} ${fallback})
+    endif()
+    if(NOT IS_ABSOLUTE \"\${${out_var}}\")
+      set(${out_var} \"\${CMAKE_INSTALL_PREFIX}/\${${out_var}}\")
+    endif()" PARENT_SCOPE)
+endfunction()
+
 if(NOT WIN32)
   if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND DEFINED ENV{HOME})
     set(CMAKE_INSTALL_PREFIX "$ENV{HOME}/.local" CACHE PATH "Install prefix" FORCE)
@@ -15,17 +30,9 @@ if(NOT WIN32)
   set(ZANDREL_VST_INSTALL_DIR "${default_vst_dir}" CACHE STRING
       "Folder for the plug-in; relative to the install prefix unless absolute")
 
-  # At install time, `--prefix P` other than the configured prefix also moves
-  # an absolute plug-in folder to P/lib/vst, so the two stay together.
   zandrel_shipped_file(shipped_plugin Zandrel)
-  install(CODE "
-    set(vst_dir [[${ZANDREL_VST_INSTALL_DIR}]])
-    if(IS_ABSOLUTE \"\${vst_dir}\" AND NOT CMAKE_INSTALL_PREFIX STREQUAL [[${CMAKE_INSTALL_PREFIX}]])
-      set(vst_dir lib/vst)
-    endif()
-    if(NOT IS_ABSOLUTE \"\${vst_dir}\")
-      set(vst_dir \"\${CMAKE_INSTALL_PREFIX}/\${vst_dir}\")
-    endif()
+  zandrel_install_folder_code(resolve_vst_dir vst_dir "${ZANDREL_VST_INSTALL_DIR}" lib/vst)
+  install(CODE "${resolve_vst_dir}
     file(INSTALL DESTINATION \"\${vst_dir}\" TYPE MODULE FILES \"${shipped_plugin}\")
   ")
 endif()

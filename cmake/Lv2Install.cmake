@@ -11,14 +11,8 @@ set(ZANDREL_LV2_INSTALL_DIR "${default_lv2_dir}" CACHE STRING
     "Folder for the LV2 bundle; relative to the install prefix unless absolute")
 
 zandrel_shipped_file(shipped_lv2 zandrel_lv2)
-install(CODE "
-  set(lv2_dir [[${ZANDREL_LV2_INSTALL_DIR}]])
-  if(IS_ABSOLUTE \"\${lv2_dir}\" AND NOT CMAKE_INSTALL_PREFIX STREQUAL [[${CMAKE_INSTALL_PREFIX}]])
-    set(lv2_dir lib/lv2)
-  endif()
-  if(NOT IS_ABSOLUTE \"\${lv2_dir}\")
-    set(lv2_dir \"\${CMAKE_INSTALL_PREFIX}/\${lv2_dir}\")
-  endif()
+zandrel_install_folder_code(resolve_lv2_dir lv2_dir "${ZANDREL_LV2_INSTALL_DIR}" lib/lv2)
+install(CODE "${resolve_lv2_dir}
   file(INSTALL DESTINATION \"\${lv2_dir}/Zandrel.lv2\" TYPE MODULE FILES \"${shipped_lv2}\")
   file(INSTALL DESTINATION \"\${lv2_dir}/Zandrel.lv2\" TYPE FILE FILES
        [[${ZANDREL_LV2_BUNDLE}/manifest.ttl]] [[${ZANDREL_LV2_BUNDLE}/zandrel.ttl]] [[${ZANDREL_LV2_BUNDLE}/presets.ttl]])
