@@ -3,6 +3,10 @@
 add_library(zandrel_build_options INTERFACE)
 add_library(zandrel::build_options ALIAS zandrel_build_options)
 
+# Includes name their folder from the source root ("core/Kernel.h"), so a
+# reader sees where a header lives.
+target_include_directories(zandrel_build_options INTERFACE ${PROJECT_SOURCE_DIR})
+
 target_compile_options(zandrel_build_options INTERFACE
   -ffp-contract=off
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wcast-align
