@@ -8,10 +8,10 @@
 // loop instead: --filter=TEXT keeps the cases whose name contains TEXT, and
 // --blocks=N runs each case N times untimed, for instruction counts. In both,
 // --same-block feeds every call the same block instead of new audio.
-#include "Lv2Bench.h"
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
-#include "simd/KernelVariants.h"
+#include "bench/Lv2Bench.h"
+#include "core/kernel/KernelVariants.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
 
 #ifdef ZANDREL_GOOGLE_BENCHMARK
 #include <benchmark/benchmark.h>

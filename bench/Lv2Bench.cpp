@@ -1,6 +1,6 @@
-#include "Lv2Bench.h"
+#include "bench/Lv2Bench.h"
 
-#include "Lv2Description.h"
+#include "lv2/Lv2Description.h"
 
 #include <lv2/core/lv2.h>
 

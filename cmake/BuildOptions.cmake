@@ -5,7 +5,8 @@ add_library(zandrel::build_options ALIAS zandrel_build_options)
 
 # Includes name their folder from the source root ("core/Kernel.h"), so a
 # reader sees where a header lives.
-target_include_directories(zandrel_build_options INTERFACE ${PROJECT_SOURCE_DIR})
+get_filename_component(zandrel_source_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+target_include_directories(zandrel_build_options INTERFACE ${zandrel_source_root})
 
 target_compile_options(zandrel_build_options INTERFACE
   -ffp-contract=off

@@ -1,33 +1,22 @@
-#include "BitwiseEffect.h"
+#include "effect/BitwiseEffect.h"
 
 #include <cstring>
 
 namespace zandrel {
 
-BitwiseEffect::BitwiseEffect(audioMasterCallback host)
-    : PluginEffectEx(host, kNumPrograms, kNumParams),
-      master(1.0f),
-      mask(0),
-      wet(0.0f),
-      dry(1.0f),
-      operation(kOpXor),
-      zeroCorrect(1),
-      streamMode(kStreamOff),
-      kernels(bestKernelVariant().kernels) {
+static_assert(kProgramNameBytes == kVstMaxProgNameLen && kParameterNameBytes == kVstMaxParamNameLen &&
+              kParameterDisplayBytes == kVstMaxParamDisplayLen && kParameterLabelBytes == kVstMaxParamLabelLen);
+
+BitwiseEffect::BitwiseEffect(audioMasterCallback host) : PluginEffectEx(host, kNumPrograms, kNumParams) {
     setNumInputs(2);
     setNumOutputs(2);
     setUniqueID(fourCharCode('Q', 'R', '5', '8'));
     setCanMono(true);
     setCanReplacing(true);
-    std::strcpy(programName, "Zandrel");
 }
 
-KernelSettings BitwiseEffect::snapshot() const {
-    return {operation.load(), static_cast<std::uint16_t>(mask.load()),
-            bitCount.load(),  zeroCorrect.load() != 0,
-            wet.load(),       dry.load(),
-            master.load()};
-}
+void BitwiseEffect::setParameter(std::int32_t index, float value) { core.setParameter(index, value); }
+float BitwiseEffect::getParameter(std::int32_t index) { return core.getParameter(index); }
 
 void BitwiseEffect::process(float** inputs, float** outputs, std::int32_t sampleFrames) {
     accumulateChannel(inputs[0], outputs[0], sampleFrames);
@@ -40,11 +29,25 @@ void BitwiseEffect::processReplacing(float** inputs, float** outputs, std::int32
 }
 
 void BitwiseEffect::replaceChannel(const float* input, float* output, std::int32_t sampleFrames) {
-    kernels->replace(input, output, sampleFrames, snapshot());
+    core.replace(input, output, sampleFrames);
 }
 
 void BitwiseEffect::accumulateChannel(const float* input, float* output, std::int32_t sampleFrames) {
-    kernels->accumulate(input, output, sampleFrames, snapshot());
+    core.accumulate(input, output, sampleFrames);
 }
+
+std::int32_t BitwiseEffect::getProgram() { return curProgram; }
+
+void BitwiseEffect::setProgram(std::int32_t program) {
+    curProgram = program;
+    core.loadProgram(program);
+}
+
+void BitwiseEffect::setProgramName(char* name) { core.setProgramName(name); }
+void BitwiseEffect::getProgramName(char* name) { std::strcpy(name, core.programName()); }
+
+void BitwiseEffect::getParameterLabel(std::int32_t index, char* label) { core.parameterLabel(index, label); }
+void BitwiseEffect::getParameterDisplay(std::int32_t index, char* text) { core.parameterDisplay(index, text); }
+void BitwiseEffect::getParameterName(std::int32_t index, char* text) { core.parameterName(index, text); }
 
 }  // namespace zandrel

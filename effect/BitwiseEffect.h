@@ -1,12 +1,9 @@
-// The bitwise distortion: each sample becomes a 16-bit integer, one bit
-// operation is applied, and the result is mixed with the dry input.
+// The bitwise distortion as a VST 2 effect: the framework's record and
+// dispatcher around the format-free core, to which every operation forwards.
 #pragma once
 
-#include "EffectEnums.h"
-#include "Kernel.h"
-#include "PluginEffectEx.h"
-#include "Relaxed.h"
-#include "simd/KernelVariants.h"
+#include "core/BitwiseCore.h"
+#include "framework/PluginEffectEx.h"
 
 #include <cstdint>
 
@@ -37,22 +34,9 @@ public:
     virtual void accumulateChannel(const float* input, float* output, std::int32_t sampleFrames);
 
 protected:
-    KernelSettings snapshot() const;
-
-    Relaxed<float> master;
-    Relaxed<std::int16_t> mask;
-    Relaxed<float> wet;
-    Relaxed<float> dry;
-    Relaxed<std::int32_t> operation;
-    Relaxed<std::uint8_t> zeroCorrect;
-    Relaxed<std::int32_t> streamMode;
-    // 0 until parameter 0 or program 4 sets it: shifts and rotation pass samples through.
-    Relaxed<std::int8_t> bitCount{0};
-    char programName[kVstMaxProgNameLen];
-
-private:
-    // The widest variant this processor runs, chosen once at construction.
-    const ChannelKernels* kernels;
+    // The effect's fields (master, mask, wet, dry, operation, zeroCorrect,
+    // streamMode, bitCount, programName) are the core's state.
+    BitwiseCore core;
 };
 
 }  // namespace zandrel

@@ -1,6 +1,6 @@
 // The library's one way in. Exported as `main` (and on Linux also as
 // VSTPluginMain) by the export files next to this one.
-#include "BitwiseEffect.h"
+#include "effect/BitwiseEffect.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
 // Opcode routing of both base classes. Each case is one row of the interface's
 // opcode table: the operation called, its arguments, the guard, the answer.
-#include "PluginEffectEx.h"
+#include "framework/PluginEffectEx.h"
 
-#include "Truncate.h"
+#include "core/numeric/Truncate.h"
 
 namespace zandrel {
 namespace {

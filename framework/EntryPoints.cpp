@@ -1,6 +1,6 @@
-#include "EntryPoints.h"
+#include "framework/EntryPoints.h"
 
-#include "PluginEffect.h"
+#include "framework/PluginEffect.h"
 
 namespace zandrel {
 namespace {

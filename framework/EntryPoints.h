@@ -2,7 +2,7 @@
 // from the record's object field and calls one virtual operation of it.
 #pragma once
 
-#include "AEffect.h"
+#include "framework/interface/AEffect.h"
 
 namespace zandrel {
 

@@ -1,7 +1,7 @@
 // Requests an effect can send to its host. Each sends one opcode with this
 // effect's record and shapes the answer. Without a callback nothing is sent and
 // the answer counts as 0: every fixed answer follows from that.
-#include "PluginEffectEx.h"
+#include "framework/PluginEffectEx.h"
 
 namespace zandrel {
 namespace {

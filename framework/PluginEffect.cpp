@@ -1,6 +1,6 @@
-#include "PluginEffect.h"
+#include "framework/PluginEffect.h"
 
-#include "EntryPoints.h"
+#include "framework/EntryPoints.h"
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 // Whatever the tag, the host never makes two calls into one instance at once.
 #pragma once
 
-#include "AEffect.h"
+#include "framework/interface/AEffect.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // tags are those explained in PluginEffect.h.
 #pragma once
 
-#include "PluginEffect.h"
+#include "framework/PluginEffect.h"
 
 namespace zandrel {
 

@@ -2,7 +2,7 @@
 // through its record only, and checks after each call what a host may rely on.
 // Every pointer stays within what the interface can carry: text requests get a
 // buffer of the capacity the host contract names, effGetChunk a pointer slot.
-#include "BitwiseEffect.h"
+#include "effect/BitwiseEffect.h"
 
 #include <array>
 #include <cmath>

@@ -2,7 +2,7 @@
 // plug-in's URI and the order of its ports.
 #pragma once
 
-#include "EffectEnums.h"
+#include "core/EffectEnums.h"
 
 #include <cstdint>
 

@@ -1,7 +1,8 @@
-#include "Lv2Effect.h"
+#include "lv2/Lv2Effect.h"
+
+#include "core/numeric/FloatBits.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace zandrel::lv2 {
@@ -20,13 +21,12 @@ constexpr std::uint32_t kMaxFramesPerCall = std::uint32_t{1} << 30;
 
 }  // namespace
 
-// The ports start at the values the effect reports in its constructed state
+// The ports start at the values the core reports in its constructed state
 // (the description's defaults), which give that state's sound: a first run
 // applies only the ports the host set otherwise.
-Lv2Effect::Lv2Effect(double sampleRate) : effect(nullptr) {
-    effect.setSampleRate(static_cast<float>(sampleRate));
+Lv2Effect::Lv2Effect() {
     for (std::size_t i = 0; i < applied.size(); ++i) {
-        applied[i] = effect.getParameter(static_cast<std::int32_t>(i));
+        applied[i] = core.getParameter(static_cast<std::int32_t>(i));
         controls[i] = &applied[i];
     }
 }
@@ -63,13 +63,13 @@ void Lv2Effect::applyControls() {
     std::uint32_t changed = 0;  // bit p: parameter p
     for (std::size_t i = 0; i < applied.size(); ++i) {
         const float value = *controls[i];
-        if (std::bit_cast<std::uint32_t>(value) != std::bit_cast<std::uint32_t>(applied[i])) changed |= 1u << i;
+        if (bitsOfFloat(value) != bitsOfFloat(applied[i])) changed |= 1u << i;
         applied[i] = value;
     }
     if (changed == 0) return;
     if ((changed & (1u << kParamOperator | 1u << kParamStream)) != 0) changed |= 1u << kParamBits;
     for (ParamIndex p : kApplyOrder)
-        if ((changed & 1u << p) != 0) effect.setParameter(p, applied[p]);
+        if ((changed & 1u << p) != 0) core.setParameter(p, applied[p]);
 }
 
 // Each channel may run in place, but the host may also hand one channel's
@@ -79,17 +79,17 @@ void Lv2Effect::processBlock(std::size_t offset, std::int32_t frames) {
     const float* in[2] = {inputs[0] + offset, inputs[1] + offset};
     float* out[2] = {outputs[0] + offset, outputs[1] + offset};
     if (out[0] != in[1]) {
-        effect.replaceChannel(in[0], out[0], frames);
-        effect.replaceChannel(in[1], out[1], frames);
+        core.replace(in[0], out[0], frames);
+        core.replace(in[1], out[1], frames);
     } else if (out[1] != in[0]) {
-        effect.replaceChannel(in[1], out[1], frames);
-        effect.replaceChannel(in[0], out[0], frames);
+        core.replace(in[1], out[1], frames);
+        core.replace(in[0], out[0], frames);
     } else {
         for (std::int32_t start = 0; start < frames;) {
             const auto n = std::min(frames - start, static_cast<std::int32_t>(kScratchFrames));
             std::memcpy(scratch.data(), in[1] + start, static_cast<std::size_t>(n) * sizeof(float));
-            effect.replaceChannel(in[0] + start, out[0] + start, n);
-            effect.replaceChannel(scratch.data(), out[1] + start, n);
+            core.replace(in[0] + start, out[0] + start, n);
+            core.replace(scratch.data(), out[1] + start, n);
             start += n;
         }
     }

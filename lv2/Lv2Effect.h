@@ -1,10 +1,10 @@
 // The bitwise effect as an LV2 instance. The control ports hold the
 // parameters' normalised values; each run hands the changed ones to the
-// effect's setParameter, so the sound is a function of the port values alone.
+// core's setParameter, so the sound is a function of the port values alone.
 #pragma once
 
-#include "BitwiseEffect.h"
-#include "Lv2Description.h"
+#include "core/BitwiseCore.h"
+#include "lv2/Lv2Description.h"
 
 #include <array>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace zandrel::lv2 {
 
 class Lv2Effect {
 public:
-    explicit Lv2Effect(double sampleRate);
+    Lv2Effect();
     Lv2Effect(const Lv2Effect&) = delete;
     Lv2Effect& operator=(const Lv2Effect&) = delete;
 
@@ -29,7 +29,7 @@ private:
     void applyControls();
     void processBlock(std::size_t offset, std::int32_t frames);
 
-    BitwiseEffect effect;
+    BitwiseCore core;
     std::array<const float*, 2> inputs{};
     std::array<float*, 2> outputs{};
     // The values last handed to the effect; a run applies the ports that differ.

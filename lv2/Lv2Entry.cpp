@@ -1,6 +1,6 @@
 // The library's one way in: lv2_descriptor hands out the plug-in's record,
 // whose functions each forward to one operation of Lv2Effect.
-#include "Lv2Effect.h"
+#include "lv2/Lv2Effect.h"
 
 #include <lv2/core/lv2.h>
 
@@ -11,9 +11,10 @@ namespace {
 
 Lv2Effect* effectOf(LV2_Handle instance) { return static_cast<Lv2Effect*>(instance); }
 
-// The plug-in needs no host feature and does not read its bundle.
-LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*) {
-    return new (std::nothrow) Lv2Effect(sampleRate);
+// The plug-in needs no host feature, does not read its bundle, and sounds the
+// same at every sample rate.
+LV2_Handle instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
+    return new (std::nothrow) Lv2Effect();
 }
 
 void connectPort(LV2_Handle instance, std::uint32_t port, void* data) { effectOf(instance)->connect(port, data); }

@@ -1,7 +1,7 @@
 // The replacement functions and hooks behind AllocationCounter.h. Each one
 // counts and forwards, so the program behaves as it would without them.
-#include "AllocationCounter.h"
-#include "SanitizerBuild.h"
+#include "tests/support/AllocationCounter.h"
+#include "host/SanitizerBuild.h"
 
 #include <atomic>
 #include <cstddef>

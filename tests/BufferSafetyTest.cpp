@@ -1,10 +1,10 @@
 // The buffers a host hands over, through the built plug-in: text requests write
 // the text and its terminator and nothing else, processing never writes its
 // input, and results do not depend on how a stream is cut into blocks.
-#include "EffectEnums.h"
-#include "GuardedBuffer.h"
-#include "RandomSession.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/RandomSession.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

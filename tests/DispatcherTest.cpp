@@ -1,8 +1,8 @@
 // The opcode table: which operation each opcode reaches, with which arguments,
 // behind which guard, and how its result becomes the host's answer.
-#include "EffectEnums.h"
-#include "RecordingEffect.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/support/RecordingEffect.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

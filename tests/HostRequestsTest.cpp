@@ -1,8 +1,8 @@
 // Requests to the host: the opcode and arguments each sends, how the host's
 // answer becomes the result, and the fixed answers when there is no host.
-#include "EffectEnums.h"
-#include "RecordingEffect.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/support/RecordingEffect.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // so it is built on request (target kernel_exhaustive) and not run by ctest.
 // Names on the command line (neon, avx2, ...) check only those variants, which
 // saves hours under an emulator. Exits 1 on the first block with a difference.
-#include "ReferenceKernel.h"
-#include "simd/KernelVariants.h"
+#include "core/kernel/KernelVariants.h"
+#include "tests/support/ReferenceKernel.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,18 +1,21 @@
 // What the effect adds to its kernels: both channels of every call, its
-// constructed state, and the same through the loaded library. The kernels
-// themselves are checked variant by variant in KernelVariantTest.
-#include "Bits.h"
-#include "BitwiseEffect.h"
-#include "InputPool.h"
-#include "KernelChecks.h"
-#include "ReferenceKernel.h"
-#include "Seed.h"
-#include "TestPlugin.h"
-#include "WorkedResults.h"
+// constructed state, and the same through the loaded library with the variant
+// it chose. The kernels themselves are checked variant by variant in
+// core/KernelVariantTest.
+#include "effect/BitwiseEffect.h"
+#include "tests/support/Bits.h"
+#include "tests/support/InputPool.h"
+#include "tests/support/KernelChecks.h"
+#include "tests/support/ReferenceKernel.h"
+#include "tests/support/Seed.h"
+#include "tests/support/TestPlugin.h"
+#include "tests/support/WorkedResults.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace zandrel::test {
@@ -22,13 +25,14 @@ namespace {
 class KernelEffect : public BitwiseEffect {
 public:
     explicit KernelEffect(const KernelSettings& s) : BitwiseEffect(nullptr) {
-        operation = s.operation;
-        mask = static_cast<std::int16_t>(s.mask);
-        bitCount = s.bitCount;
-        zeroCorrect = s.zeroCorrect ? 1 : 0;
-        wet = s.wet;
-        dry = s.dry;
-        master = s.master;
+        BitwiseState& fields = core.state();
+        fields.operation = s.operation;
+        fields.mask = static_cast<std::int16_t>(s.mask);
+        fields.bitCount = s.bitCount;
+        fields.zeroCorrect = s.zeroCorrect ? 1 : 0;
+        fields.wet = s.wet;
+        fields.dry = s.dry;
+        fields.master = s.master;
     }
 };
 
@@ -129,6 +133,44 @@ TEST(Kernel, TheLoadedLibraryProcessesLikeTheClass) {
     BitwiseEffect effect(nullptr);
     const auto expected = processReplacingBoth(effect, inputs);
     for (std::size_t i = 0; i < inputs.size(); ++i) ASSERT_EQ(bitsOf(outLeft[i]), bitsOf(expected[i])) << i;
+}
+
+TEST(KernelDispatch, TheLoadedLibraryRunsItsVariantBitForBit) {
+    std::printf("[ dispatch ] this processor runs %s\n", bestKernelVariant().name);
+    auto plugin = newPluginInstance();
+    ASSERT_EQ(plugin->error(), host::CreateError::kNone);
+    const std::uint32_t seed = fixedSeed(42);
+    ZANDREL_TRACE_SEED(seed);
+    const std::vector<float> input = inputPool(seed);
+    const auto frames = static_cast<std::int32_t>(input.size());
+    // Operator values of 0.1 to 1.0 reach every operation; bits 0.3 and 0.85 a mask and a count.
+    for (float op : {0.1f, 0.3f, 0.5f, 0.65f, 0.85f, 1.0f})
+        for (float gate : {0.0f, 1.0f}) {
+            BitwiseCore probe;
+            for (auto [index, value] : {std::pair{kParamOperator, op},
+                                        {kParamBits, op > 0.5f ? 0.85f : 0.3f},
+                                        {kParamWet, 0.8f},
+                                        {kParamDry, 0.35f},
+                                        {kParamZeroCorrect, gate},
+                                        {kParamMaster, op > 0.5f ? 1.0f : 0.7f}}) {
+                plugin->setParameter(index, value);
+                probe.setParameter(index, value);
+            }
+            const KernelSettings s = probe.state().snapshot();
+            SCOPED_TRACE(describeSetting(s));
+            std::vector<float> left(input), right(input.rbegin(), input.rend());
+            std::vector<float> outLeft(input.size(), 0.5f), outRight(input.size(), -0.25f);
+            float* in[] = {left.data(), right.data()};
+            float* out[] = {outLeft.data(), outRight.data()};
+            plugin->processReplacing(in, out, frames);
+            plugin->process(in, out, frames);
+            for (std::size_t i = 0; i < input.size(); ++i) {
+                const float replacedLeft = referenceSample(left[i], 0.0f, Store::kReplace, s).value;
+                const float replacedRight = referenceSample(right[i], 0.0f, Store::kReplace, s).value;
+                ASSERT_TRUE(sameBits(outLeft[i], referenceSample(left[i], replacedLeft, Store::kAccumulate, s)));
+                ASSERT_TRUE(sameBits(outRight[i], referenceSample(right[i], replacedRight, Store::kAccumulate, s)));
+            }
+        }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Instances of the built plug-in as hosts create and drop them: thousands of
 // main/effClose cycles, many at once, and one the host never closes. Leaks are
 // LeakSanitizer's to find in the asan preset.
-#include "EffectEnums.h"
-#include "RandomSession.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/support/RandomSession.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

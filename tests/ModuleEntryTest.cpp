@@ -1,5 +1,5 @@
 // main through the built library: its one host call, refusal, and instances.
-#include "TestPlugin.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Names, value texts and labels as a host requests them: through the record's
 // dispatcher, into guarded buffers of the capacity the interface names.
-#include "EffectProbe.h"
-#include "GuardedBuffer.h"
-#include "TestPlugin.h"
+#include "tests/support/EffectProbe.h"
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -66,29 +66,29 @@ void expectUntouched(const Reply& reply) {
 class TextProbe : public EffectProbe {
 public:
     TextProbe& withOperation(std::int32_t value) {
-        operation = value;
+        fields().operation = value;
         return *this;
     }
     TextProbe& withMask(std::uint16_t pattern) {
-        mask = static_cast<std::int16_t>(pattern);
+        fields().mask = static_cast<std::int16_t>(pattern);
         return *this;
     }
     TextProbe& withBitCount(std::int8_t value) {
-        bitCount = value;
+        fields().bitCount = value;
         return *this;
     }
     TextProbe& withStreamMode(std::int32_t value) {
-        streamMode = value;
+        fields().streamMode = value;
         return *this;
     }
     TextProbe& withZeroCorrect(std::uint8_t value) {
-        zeroCorrect = value;
+        fields().zeroCorrect = value;
         return *this;
     }
     TextProbe& withGains(float dryGain, float wetGain, float masterGain) {
-        dry = dryGain;
-        wet = wetGain;
-        master = masterGain;
+        fields().dry = dryGain;
+        fields().wet = wetGain;
+        fields().master = masterGain;
         return *this;
     }
     AEffect* effect() { return getDescriptor(); }

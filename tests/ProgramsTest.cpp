@@ -1,12 +1,12 @@
 // Factory programs, program numbers and names, and what each program sounds
 // like through the built library against the reference kernel.
-#include "EffectProbe.h"
-#include "GuardedBuffer.h"
-#include "InputPool.h"
-#include "KernelChecks.h"
-#include "ReferenceKernel.h"
-#include "Seed.h"
-#include "TestPlugin.h"
+#include "tests/support/EffectProbe.h"
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/InputPool.h"
+#include "tests/support/KernelChecks.h"
+#include "tests/support/ReferenceKernel.h"
+#include "tests/support/Seed.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -157,9 +157,9 @@ TEST(FactoryPrograms, WriteTheirRowAndKeepWhatTheRowLeavesOut) {
             SCOPED_TRACE(std::string(before.name) + ", program " + std::to_string(program));
             EffectProbe effect;
             before.apply(effect);
-            const EffectState prior = effect.state();
+            const EffectState prior = effect.observed();
             effect.setProgram(program);
-            EXPECT_EQ(effect.state(), expectedAfter(prior, program));
+            EXPECT_EQ(effect.observed(), expectedAfter(prior, program));
             EXPECT_EQ(effect.getProgram(), program);
             EXPECT_EQ(effect.dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), program);
         }
@@ -170,7 +170,7 @@ TEST(FactoryPrograms, ProgramZeroIsTheConstructedState) {
     EffectProbe constructed;
     EffectProbe selected;
     selected.setProgram(0);
-    EXPECT_EQ(selected.state(), constructed.state());
+    EXPECT_EQ(selected.observed(), constructed.observed());
 }
 
 TEST(FactoryPrograms, ReadingsFollowTheFieldsTheProgramKept) {
@@ -184,8 +184,8 @@ TEST(FactoryPrograms, ReadingsFollowTheFieldsTheProgramKept) {
     effect.setParameter(kParamStream, 0.5f);
     effect.setParameter(kParamBits, 0.25f);
     effect.setProgram(2);
-    EXPECT_EQ(effect.operationValue(), kOpAnd);
-    EXPECT_EQ(effect.maskPattern(), 0x7FFF);
+    EXPECT_EQ(effect.fields().operation, kOpAnd);
+    EXPECT_EQ(static_cast<std::uint16_t>(effect.fields().mask.load()), 0x7FFF);
     EXPECT_EQ(bitsOf(effect.getParameter(kParamBits)), 0x3E80D1B7u) << "four bits, read as 4 x 0.0629";
     effect.setProgram(3);
     EXPECT_EQ(bitsOf(effect.getParameter(kParamBits)), bitsOf(0.0f)) << "program 3 clears the stream mode: 0x8000";
@@ -196,12 +196,12 @@ TEST(ProgramNames, RenameStaysUntilAProgramIsSelected) {
         SCOPED_TRACE("program " + std::to_string(program));
         EffectProbe effect;
         effect.setProgram(program);
-        const EffectState selected = effect.state();
+        const EffectState selected = effect.observed();
         char name[] = "Crunch";
         effect.setProgramName(name);
         EffectState renamed = selected;
         renamed.programName = "Crunch";
-        EXPECT_EQ(effect.state(), renamed) << "renaming touches nothing else";
+        EXPECT_EQ(effect.observed(), renamed) << "renaming touches nothing else";
 
         char text[kVstMaxProgNameLen] = "";
         effect.getProgramName(text);
@@ -239,7 +239,7 @@ TEST(ProgramNames, KeepTheFirstThirtyOneCharacters) {
         std::vector<char> source(row.name.begin(), row.name.end());
         source.push_back('\0');
         effect.setProgramName(source.data());
-        EXPECT_EQ(effect.storedProgramName(), row.kept);
+        EXPECT_EQ(storedName(effect.fields()), row.kept);
 
         GuardedBuffer<char> text(kVstMaxProgNameLen, '?', '!');
         effect.getProgramName(text.data());
@@ -255,8 +255,8 @@ TEST(ProgramNames, ReadNoFurtherThanThirtyOneCharactersOfTheHostsText) {
     char* name = edge.placeAtEnd(kThirtyOne.data(), kThirtyOne.size());
     EffectProbe effect;
     effect.setProgramName(name);
-    EXPECT_EQ(effect.storedProgramName(), kThirtyOne);
-    EXPECT_EQ(effect.programNameBytes()[kVstMaxProgNameLen - 1], '\0');
+    EXPECT_EQ(storedName(effect.fields()), kThirtyOne);
+    EXPECT_EQ(effect.fields().programName[kVstMaxProgNameLen - 1], '\0');
 
     // The same through the shipped library's dispatcher.
     auto plugin = newPluginInstance();
@@ -270,7 +270,7 @@ TEST(ProgramNames, ReadNoFurtherThanThirtyOneCharactersOfTheHostsText) {
     // A short name ending at the boundary is read up to its terminator only.
     char* shortName = edge.placeAtEnd("Hi", 3);
     effect.setProgramName(shortName);
-    EXPECT_EQ(effect.storedProgramName(), "Hi");
+    EXPECT_EQ(storedName(effect.fields()), "Hi");
 }
 
 // effSetProgram passes values below the program count, negative ones included;
@@ -302,13 +302,13 @@ TEST(ProgramNumbers, OutsideTheTableAreRecordedOrDroppedButLoadNothing) {
         effect.setParameter(kParamBits, 0.6f);
         char name[] = "Mine";
         effect.setProgramName(name);
-        EffectState expected = effect.state();
+        EffectState expected = effect.observed();
         expected.curProgram = row.recorded;
         if (row.throughDispatcher)
             EXPECT_EQ(effect.dispatcher(effSetProgram, 0, row.number, nullptr, 0.0f), 0);
         else
             effect.setProgram(row.number);
-        EXPECT_EQ(effect.state(), expected);
+        EXPECT_EQ(effect.observed(), expected);
         EXPECT_EQ(effect.dispatcher(effGetProgram, 0, 0, nullptr, 0.0f), row.recorded);
     }
 }

@@ -1,9 +1,9 @@
 // After construction no entry function allocates, frees, locks or calls the
 // host: a full session of calls, watched call by call by the counters of
 // AllocationCounter.cpp and by a host callback that only counts.
-#include "AllocationCounter.h"
-#include "BitwiseEffect.h"
-#include "TestPlugin.h"
+#include "effect/BitwiseEffect.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

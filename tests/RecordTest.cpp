@@ -1,10 +1,10 @@
 // The record a host sees, byte for byte, the flag setters, and the entry
 // functions that forward to the effect object.
-#include "Bits.h"
-#include "BitwiseEffect.h"
-#include "EntryPoints.h"
-#include "PluginEffectEx.h"
-#include "TestPlugin.h"
+#include "effect/BitwiseEffect.h"
+#include "framework/EntryPoints.h"
+#include "framework/PluginEffectEx.h"
+#include "tests/support/Bits.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 // ZANDREL_SESSION_TRANSCRIPT=FILE writes every step's results and hash, so
 // that two targets' transcripts can be compared line by line; its lines that
 // start with "    {0x" are the table of SameBitsExpected.inc.
-#include "Bits.h"
-#include "EffectEnums.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/support/Bits.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ struct ExpectedStep {
 };
 
 constexpr ExpectedStep kExpected[] = {
-#include "SameBitsExpected.inc"
+#include "tests/SameBitsExpected.inc"
 };
 
 // A float's bits, printed alike on every target.

@@ -1,9 +1,9 @@
 // Calls the host contract rules out but real hosts make: parameter, text and
 // program calls from another thread while audio runs. Under the tsan preset
 // these runs are also checked for data races.
-#include "EffectEnums.h"
-#include "RandomSession.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/support/RandomSession.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

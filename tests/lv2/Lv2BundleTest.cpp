@@ -2,10 +2,10 @@
 // its ports with their ranges, defaults and scale points, checked against what
 // the VST 2 library says of the same parameters, and the presets, each
 // rendering what the library renders for its factory program.
-#include "Bits.h"
-#include "EffectEnums.h"
-#include "RandomSession.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/support/Bits.h"
+#include "tests/support/RandomSession.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zandrel::test {
@@ -84,6 +85,28 @@ TEST(Lv2Bundle, DescribesAHardRealTimeDistortionPlugin) {
     LilvNodes* required = lilv_plugin_get_required_features(b.plugin);
     EXPECT_EQ(lilv_nodes_size(required), 0u);
     lilv_nodes_free(required);
+}
+
+// What hosts show beside the name and use to choose between installed copies:
+// the maintainer, the licence, and the version below the URI's major one.
+TEST(Lv2Bundle, NamesItsMaintainerLicenceAndVersion) {
+    Bundle& b = bundle();
+    ASSERT_NE(b.plugin, nullptr);
+    const Node author(lilv_plugin_get_author_name(b.plugin));
+    ASSERT_NE(author, nullptr) << "no doap:maintainer with a foaf:name";
+    EXPECT_STREQ(lilv_node_as_string(author.get()), "Zandrel developers");
+    const Node license(lilv_world_get(b.world, lilv_plugin_get_uri(b.plugin),
+                                      b.uri("http://usefulinc.com/ns/doap#license").get(), nullptr));
+    ASSERT_NE(license, nullptr);
+    EXPECT_STREQ(lilv_node_as_uri(license.get()), "http://opensource.org/licenses/mit");
+    for (const auto& [property, expected] :
+         {std::pair{"minorVersion", ZANDREL_VERSION_MINOR}, std::pair{"microVersion", ZANDREL_VERSION_PATCH}}) {
+        SCOPED_TRACE(property);
+        const Node version(lilv_world_get(b.world, lilv_plugin_get_uri(b.plugin), b.lv2(property).get(), nullptr));
+        ASSERT_NE(version, nullptr);
+        ASSERT_TRUE(lilv_node_is_int(version.get()));
+        EXPECT_EQ(lilv_node_as_int(version.get()), expected);
+    }
 }
 
 // Names, ranges and defaults are the VST 2 parameters': the name without its

@@ -1,12 +1,12 @@
 // The LV2 binary as a host drives it, checked against the VST 2 library driven
 // the way the LV2 face documents: Operator and 1-Stream first, then the other
 // parameters, Bitstream last. Needs no lilv, so it runs on every target.
-#include "AllocationCounter.h"
-#include "EffectEnums.h"
-#include "GuardedBuffer.h"
-#include "Lv2Binary.h"
-#include "RandomSession.h"
-#include "TestPlugin.h"
+#include "core/EffectEnums.h"
+#include "tests/lv2/Lv2Binary.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/RandomSession.h"
+#include "tests/support/TestPlugin.h"
 
 #include <gtest/gtest.h>
 

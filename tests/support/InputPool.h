@@ -2,7 +2,7 @@
 // treats apart, then random ones from a seed (Seed.h), shuffled.
 #pragma once
 
-#include "Bits.h"
+#include "tests/support/Bits.h"
 
 #include <algorithm>
 #include <cfloat>

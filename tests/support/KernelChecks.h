@@ -1,9 +1,9 @@
 // Comparing kernel output with the reference, and describing what was run.
 #pragma once
 
-#include "Bits.h"
-#include "Kernel.h"
-#include "ReferenceKernel.h"
+#include "core/kernel/Kernel.h"
+#include "tests/support/Bits.h"
+#include "tests/support/ReferenceKernel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // and the hostile values a host may pass where the contract allows 0..1.
 #pragma once
 
-#include "EffectEnums.h"
-#include "PluginInstance.h"
-#include "Seed.h"
+#include "core/EffectEnums.h"
+#include "host/PluginInstance.h"
+#include "tests/support/Seed.h"
 
 #include <array>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // is logged with its arguments and answers what the test configured.
 #pragma once
 
-#include "EffectEnums.h"
-#include "PluginEffectEx.h"
+#include "core/EffectEnums.h"
+#include "framework/PluginEffectEx.h"
 
 #include <cstdint>
 #include <ostream>

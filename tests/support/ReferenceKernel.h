@@ -3,8 +3,8 @@
 // one bit at a time, so it shares no step with the kernels it checks.
 #pragma once
 
-#include "Bits.h"
-#include "Kernel.h"
+#include "core/kernel/Kernel.h"
+#include "tests/support/Bits.h"
 
 #include <cmath>
 #include <cstdint>

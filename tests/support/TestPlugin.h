@@ -1,8 +1,8 @@
 // The built plug-in library, loaded once per test program as a host loads it.
 #pragma once
 
-#include "PluginInstance.h"
-#include "PluginLibrary.h"
+#include "host/PluginInstance.h"
+#include "host/PluginLibrary.h"
 
 #include <cstdlib>
 #include <memory>

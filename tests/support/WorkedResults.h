@@ -2,7 +2,7 @@
 // scalar or vector, must reproduce exactly.
 #pragma once
 
-#include "Kernel.h"
+#include "core/kernel/Kernel.h"
 
 #include <array>
 #include <limits>

@@ -1,6 +1,6 @@
 // The one float-to-integer conversion: exact truncation, and the x86 answer
 // (INT64_MIN, low bits zero) wherever C++ would leave the cast undefined.
-#include "Truncate.h"
+#include "core/numeric/Truncate.h"
 
 #include <gtest/gtest.h>
 

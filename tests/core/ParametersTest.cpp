@@ -1,6 +1,6 @@
 // Normalised parameter values to effect state and back, checked against exact
 // tables: the step floats, the masks as hex literals, the readings as bit patterns.
-#include "EffectProbe.h"
+#include "tests/support/CoreProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ constexpr std::array<std::uint32_t, 17> kBitCountReadings{
     0x00000000, 0x3D80D1B7, 0x3E00D1B7, 0x3E413A92, 0x3E80D1B7, 0x3EA10625, 0x3EC13A92, 0x3EE16F00, 0x3F00D1B7,
     0x3F10EBEE, 0x3F210625, 0x3F31205C, 0x3F413A92, 0x3F5154C9, 0x3F616F00, 0x3F718937, 0x3F80D1B7};
 
-void selectModes(EffectProbe& effect, std::int32_t operation, std::int32_t streamMode) {
+void selectModes(CoreProbe& effect, std::int32_t operation, std::int32_t streamMode) {
     effect.setParameter(kParamOperator, kOperationSteps[static_cast<std::size_t>(operation)].from);
     effect.setParameter(kParamStream, kStreamSteps[static_cast<std::size_t>(streamMode)].from);
     ASSERT_EQ(effect.operationValue(), operation);
@@ -62,14 +62,14 @@ std::string modes(std::int32_t operation, std::int32_t streamMode) {
 
 template <std::size_t N>
 void checkSteps(const std::array<Step, N>& steps, std::int32_t index, double exactScale,
-                std::int32_t (EffectProbe::*field)() const) {
+                std::int32_t (CoreProbe::*field)() const) {
     for (const Step& step : steps) {
         SCOPED_TRACE("value " + std::to_string(step.value) + " from " + describe(step.from));
         if (step.value > 0) {
             ASSERT_GE(static_cast<double>(step.from) * exactScale, step.value) << "the table's float reaches the step";
             ASSERT_LT(static_cast<double>(below(step.from)) * exactScale, step.value) << "and is the first that does";
         }
-        EffectProbe effect;
+        CoreProbe effect;
         effect.setParameter(index, step.from);
         EXPECT_EQ((effect.*field)(), step.value);
         if (step.value > 0) {
@@ -77,17 +77,17 @@ void checkSteps(const std::array<Step, N>& steps, std::int32_t index, double exa
             EXPECT_EQ((effect.*field)(), step.value - 1) << "the float just below stays on the step before";
         }
     }
-    EffectProbe effect;
+    CoreProbe effect;
     effect.setParameter(index, 1.0f);
     EXPECT_EQ((effect.*field)(), steps.back().value) << "1.0 selects the last value";
 }
 
 TEST(OperationParameter, StepsUpAtTheFirstFloatOfEachOperation) {
-    checkSteps(kOperationSteps, kParamOperator, kExactOperationScale, &EffectProbe::operationValue);
+    checkSteps(kOperationSteps, kParamOperator, kExactOperationScale, &CoreProbe::operationValue);
 }
 
 TEST(StreamParameter, StepsUpAtTheFirstFloatOfEachMode) {
-    checkSteps(kStreamSteps, kParamStream, kExactStreamScale, &EffectProbe::streamModeValue);
+    checkSteps(kStreamSteps, kParamStream, kExactStreamScale, &CoreProbe::streamModeValue);
 }
 
 TEST(ZeroCorrectParameter, TurnsTheGateOnOnlyAboveOneHalf) {
@@ -97,7 +97,7 @@ TEST(ZeroCorrectParameter, TurnsTheGateOnOnlyAboveOneHalf) {
     } rows[] = {{0.0f, 0}, {0.25f, 0}, {below(0.5f), 0}, {0.5f, 0}, {above(0.5f), 1}, {0.75f, 1}, {1.0f, 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(describe(row.x));
-        EffectProbe effect;
+        CoreProbe effect;
         effect.setParameter(kParamZeroCorrect, row.gate ? 0.0f : 1.0f);
         effect.setParameter(kParamZeroCorrect, row.x);
         EXPECT_EQ(effect.zeroCorrectFlag(), row.gate);
@@ -109,7 +109,7 @@ TEST(GainParameters, StoreTheValueUnchangedAndReadItBack) {
     for (const std::int32_t index : {kParamDry, kParamWet, kParamMaster}) {
         for (const float x : values) {
             SCOPED_TRACE("parameter " + std::to_string(index) + " = " + describe(x));
-            EffectProbe effect;
+            CoreProbe effect;
             effect.setParameter(index, x);
             const float field = index == kParamDry   ? effect.dryGain()
                                 : index == kParamWet ? effect.wetGain()
@@ -148,7 +148,7 @@ TEST(BitsParameter, BuildsAndReadsTheOffsetMaskWithoutAStreamMode) {
     for (const std::int32_t operation : {kOpXor, kOpAnd, kOpOr}) {
         for (const auto& row : rows) {
             SCOPED_TRACE(modes(operation, 0) + ", x " + describe(row.x));
-            EffectProbe effect;
+            CoreProbe effect;
             selectModes(effect, operation, 0);
             effect.setParameter(kParamBits, row.x);
             EXPECT_EQ(effect.maskPattern(), row.mask);
@@ -165,7 +165,7 @@ TEST(BitsParameter, BuildsARunOfOnesFromTheRightOrTheLeft) {
             const auto& runs = buildsFromRight(operation, streamMode) ? kRunFromRight : kRunFromLeft;
             for (std::int8_t n = 0; n <= 16; ++n) {
                 SCOPED_TRACE(modes(operation, streamMode) + ", n " + std::to_string(n));
-                EffectProbe effect;
+                CoreProbe effect;
                 selectModes(effect, operation, streamMode);
                 effect.setParameter(kParamBits, static_cast<float>(n) / 16.0f);
                 EXPECT_EQ(effect.bitCountValue(), n);
@@ -185,14 +185,14 @@ TEST(BitsParameter, ReadsAsTheBitCountInAStreamModeOrForAShift) {
             if (!readsBitCount(operation, streamMode)) continue;
             for (std::size_t n = 0; n <= 16; ++n) {
                 SCOPED_TRACE(modes(operation, streamMode) + ", n " + std::to_string(n));
-                EffectProbe effect;
+                CoreProbe effect;
                 selectModes(effect, operation, streamMode);
                 effect.setParameter(kParamBits, static_cast<float>(n) / 16.0f);
                 EXPECT_EQ(bitsOf(effect.getParameter(kParamBits)), kBitCountReadings[n]);
             }
         }
     }
-    EffectProbe effect;
+    CoreProbe effect;
     selectModes(effect, kOpRollLeft, 0);
     effect.setParameter(kParamBits, 1.0f);
     EXPECT_GT(effect.getParameter(kParamBits), 1.0f) << "16 x 0.0629 lies above the normalised range";
@@ -200,7 +200,7 @@ TEST(BitsParameter, ReadsAsTheBitCountInAStreamModeOrForAShift) {
 
 // The reading follows the modes of the moment; the fields stay as parameter 0 left them.
 TEST(BitsParameter, ReadingFollowsLaterModeChangesWhileTheFieldsStay) {
-    EffectProbe effect;
+    CoreProbe effect;
     effect.setParameter(kParamBits, 0.75f);
     ASSERT_EQ(effect.maskPattern(), 0x4002);
     ASSERT_EQ(effect.bitCountValue(), 12);
@@ -228,18 +228,18 @@ TEST(ParameterReadings, ReportOperationModeAndGateOnTheirOwnScales) {
     const float operationReadings[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
     for (std::size_t op = 0; op < kNumOperations; ++op) {
         SCOPED_TRACE("operation " + std::to_string(op));
-        EffectProbe effect;
+        CoreProbe effect;
         effect.setParameter(kParamOperator, kOperationSteps[op].from);
         EXPECT_EQ(bitsOf(effect.getParameter(kParamOperator)), bitsOf(operationReadings[op]));
     }
     const float streamReadings[] = {0.0f, 0.5f, 1.0f};
     for (std::size_t mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE("stream mode " + std::to_string(mode));
-        EffectProbe effect;
+        CoreProbe effect;
         effect.setParameter(kParamStream, kStreamSteps[mode].from);
         EXPECT_EQ(bitsOf(effect.getParameter(kParamStream)), bitsOf(streamReadings[mode]));
     }
-    EffectProbe effect;
+    CoreProbe effect;
     EXPECT_EQ(bitsOf(effect.getParameter(kParamZeroCorrect)), bitsOf(1.0f)) << "the gate starts on";
     effect.setParameter(kParamZeroCorrect, 0.5f);
     EXPECT_EQ(bitsOf(effect.getParameter(kParamZeroCorrect)), bitsOf(0.0f));
@@ -254,16 +254,16 @@ const std::int32_t kOutsideIndices[] = {-1,
 
 TEST(ParameterIndices, OutsideTheTableReadZeroAndChangeNothing) {
     for (const std::int32_t program : {0, 1, 4}) {
-        EffectProbe effect;
-        effect.setProgram(program);
+        CoreProbe effect;
+        effect.loadProgram(program);
         effect.setParameter(kParamBits, 0.8f);
-        const EffectState before = effect.state();
+        const EffectState before = effect.observed();
         for (const std::int32_t index : kOutsideIndices) {
             SCOPED_TRACE("program " + std::to_string(program) + ", index " + std::to_string(index));
             EXPECT_EQ(bitsOf(effect.getParameter(index)), bitsOf(0.0f));
             for (const float x : {0.0f, 0.5f, 1.0f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
                 effect.setParameter(index, x);
-                EXPECT_EQ(effect.state(), before);
+                EXPECT_EQ(effect.observed(), before);
             }
         }
     }
@@ -278,7 +278,7 @@ struct StartingState {
         return "built with " + modes(buildOperation, buildStream) + ", read with " + modes(readOperation, readStream) +
                ", x " + describe(bits);
     }
-    void apply(EffectProbe& effect) const {
+    void apply(CoreProbe& effect) const {
         selectModes(effect, buildOperation, buildStream);
         effect.setParameter(kParamBits, bits);
         selectModes(effect, readOperation, readStream);
@@ -303,14 +303,14 @@ std::vector<StartingState> allStartingStates() {
 
 TEST(ParameterReadings, WrittenBackLeaveParametersOneToSixAsTheyWere) {
     for (const StartingState& setup : allStartingStates()) {
-        EffectProbe effect;
+        CoreProbe effect;
         setup.apply(effect);
-        const EffectState before = effect.state();
+        const EffectState before = effect.observed();
         for (std::int32_t index = kParamDry; index <= kParamMaster; ++index) {
             effect.setParameter(index, effect.getParameter(index));
-            if (effect.state() != before) {
+            if (effect.observed() != before) {
                 ADD_FAILURE() << setup.name() << ", parameter " << index << ": " << testing::PrintToString(before)
-                              << " became " << testing::PrintToString(effect.state());
+                              << " became " << testing::PrintToString(effect.observed());
                 return;
             }
         }
@@ -322,9 +322,9 @@ TEST(ParameterReadings, WrittenBackLeaveParametersOneToSixAsTheyWere) {
 TEST(ParameterReadings, WrittenBackRebuildParameterZeroFromWhatItReports) {
     for (const StartingState& setup : allStartingStates()) {
         SCOPED_TRACE(setup.name());
-        EffectProbe effect;
+        CoreProbe effect;
         setup.apply(effect);
-        EffectState expected = effect.state();
+        EffectState expected = effect.observed();
         if (readsBitCount(setup.readOperation, setup.readStream)) {
             const auto& runs = buildsFromRight(setup.readOperation, setup.readStream) ? kRunFromRight : kRunFromLeft;
             expected.mask = static_cast<std::int16_t>(runs[static_cast<std::uint8_t>(expected.bitCount)]);
@@ -335,7 +335,7 @@ TEST(ParameterReadings, WrittenBackRebuildParameterZeroFromWhatItReports) {
             expected.bitCount = static_cast<std::int8_t>((mask + 32768) / 4096);
         }
         effect.setParameter(kParamBits, effect.getParameter(kParamBits));
-        EXPECT_EQ(effect.state(), expected);
+        EXPECT_EQ(effect.observed(), expected);
     }
 }
 
@@ -346,14 +346,14 @@ TEST(OutOfRangeValues, NaNChangesNothing) {
                           floatOf(0xFFFFFFFF)};
     for (const StartingState& setup : allStartingStates()) {
         if (setup.bits != 0.75f) continue;
-        EffectProbe effect;
+        CoreProbe effect;
         setup.apply(effect);
-        const EffectState before = effect.state();
+        const EffectState before = effect.observed();
         for (std::int32_t index = 0; index < kNumParams; ++index) {
             for (const float nan : nans) {
                 SCOPED_TRACE(setup.name() + ", parameter " + std::to_string(index) + " = " + describe(nan));
                 effect.setParameter(index, nan);
-                EXPECT_EQ(effect.state(), before);
+                EXPECT_EQ(effect.observed(), before);
             }
         }
     }
@@ -370,12 +370,12 @@ TEST(OutOfRangeValues, ActAsTheNearerEndOfTheRange) {
         for (std::int32_t index = 0; index < kNumParams; ++index) {
             for (const auto& row : rows) {
                 SCOPED_TRACE(setup.name() + ", parameter " + std::to_string(index) + " = " + describe(row.x));
-                EffectProbe outside, atEnd;
+                CoreProbe outside, atEnd;
                 setup.apply(outside);
                 setup.apply(atEnd);
                 outside.setParameter(index, row.x);
                 atEnd.setParameter(index, row.end);
-                EXPECT_EQ(outside.state(), atEnd.state());
+                EXPECT_EQ(outside.observed(), atEnd.observed());
             }
         }
     }
@@ -404,15 +404,15 @@ TEST(OutOfRangeValues, KeepEveryFieldInItsRange) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE("parameter " + std::to_string(row.index) + " = " + describe(row.x));
-        EffectProbe effect;
+        CoreProbe effect;
         for (const std::int32_t gain : {kParamDry, kParamWet, kParamMaster}) effect.setParameter(gain, 0.5f);
         effect.setParameter(row.index, row.x);
-        EXPECT_EQ(effect.state(), row.expected);
+        EXPECT_EQ(effect.observed(), row.expected);
     }
     // Rotation counts come only from parameter 0: even far outside, 0..16.
     for (const float x : {-kInf, -1e30f, -1.0f, 1.07f, 8.0f, 16.0f, 1e30f, kInf}) {
         SCOPED_TRACE(describe(x));
-        EffectProbe effect;
+        CoreProbe effect;
         selectModes(effect, kOpRollLeft, 0);
         effect.setParameter(kParamBits, x);
         EXPECT_EQ(effect.bitCountValue(), x < 0.0f ? 0 : 16);

@@ -1,10 +1,10 @@
 // Name, value text and unit of each parameter for the host's generic list.
 // Leading and trailing spaces are part of every text.
-#include "BitwiseEffect.h"
+#include "core/BitwiseCore.h"
+#include "core/numeric/ValueText.h"
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 namespace zandrel {
 namespace {
@@ -25,44 +25,42 @@ const char* lookup(const std::array<const char*, N>& table, std::int32_t i) {
     return (i >= 0 && static_cast<std::size_t>(i) < N) ? table[static_cast<std::size_t>(i)] : nullptr;
 }
 
-void copyText(char* text, const char* source) { std::memcpy(text, source, std::strlen(source) + 1); }
-
 }  // namespace
 
-void BitwiseEffect::getParameterName(std::int32_t index, char* text) {
+void BitwiseCore::parameterName(std::int32_t index, char* text) const {
     if (index == kParamBits) {
-        std::sprintf(text, "%s", operation > kOpOr ? " Distance" : " Bitstream");
+        std::sprintf(text, "%s", fields.operation > kOpOr ? " Distance" : " Bitstream");
         return;
     }
-    if (const char* name = lookup(kNames, index)) copyText(text, name);
+    if (const char* name = lookup(kNames, index)) valueText::writeText(text, name);
 }
 
-void BitwiseEffect::getParameterDisplay(std::int32_t index, char* text) {
+void BitwiseCore::parameterDisplay(std::int32_t index, char* text) const {
     switch (index) {
         case kParamBits:
             // The mask as its 16-bit pattern; the bit count as a signed number.
-            if (operation > kOpOr)
-                std::sprintf(text, "      %d", static_cast<int>(bitCount.load()));
+            if (fields.operation > kOpOr)
+                std::sprintf(text, "      %d", static_cast<int>(fields.bitCount.load()));
             else
-                std::sprintf(text, "   %4X", static_cast<unsigned>(static_cast<std::uint16_t>(mask.load())));
+                std::sprintf(text, "   %4X", static_cast<unsigned>(static_cast<std::uint16_t>(fields.mask.load())));
             return;
-        case kParamDry: return dB2string(dry, text);
-        case kParamWet: return dB2string(wet, text);
+        case kParamDry: return valueText::dB2string(fields.dry, text);
+        case kParamWet: return valueText::dB2string(fields.wet, text);
         case kParamOperator:
-            if (const char* op = lookup(kOperationTexts, operation)) copyText(text, op);
+            if (const char* op = lookup(kOperationTexts, fields.operation)) valueText::writeText(text, op);
             return;
-        case kParamZeroCorrect: std::sprintf(text, "      %s", zeroCorrect != 0 ? "On" : "Off"); return;
+        case kParamZeroCorrect: std::sprintf(text, "      %s", fields.zeroCorrect != 0 ? "On" : "Off"); return;
         case kParamStream:
-            if (const char* mode = lookup(kStreamTexts, streamMode)) copyText(text, mode);
+            if (const char* mode = lookup(kStreamTexts, fields.streamMode)) valueText::writeText(text, mode);
             return;
-        case kParamMaster: return dB2string(master, text);
+        case kParamMaster: return valueText::dB2string(fields.master, text);
         default: return;
     }
 }
 
-void BitwiseEffect::getParameterLabel(std::int32_t index, char* label) {
+void BitwiseCore::parameterLabel(std::int32_t index, char* label) const {
     const char* unit = lookup(kLabels, index);
-    copyText(label, unit ? unit : "");
+    valueText::writeText(label, unit ? unit : "");
 }
 
 }  // namespace zandrel

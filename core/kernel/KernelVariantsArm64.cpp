@@ -1,5 +1,5 @@
 // The 64-bit ARM variants: NEON is part of the architecture, so it always runs.
-#include "KernelVariants.h"
+#include "core/kernel/KernelVariants.h"
 
 namespace zandrel {
 namespace {

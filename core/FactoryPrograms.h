@@ -2,7 +2,7 @@
 // is selected, so programs 2 to 4 sound as what was set before them allows.
 #pragma once
 
-#include "EffectEnums.h"
+#include "core/EffectEnums.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The x86 variants, 32-bit and 64-bit: CPUID for the instructions, and XCR0 for
 // whether the operating system saves the wider registers.
-#include "KernelVariants.h"
+#include "core/kernel/KernelVariants.h"
 
 #include <cpuid.h>
 #include <immintrin.h>

@@ -1,6 +1,6 @@
 // The per-sample loop as a variant of its own, and the choice of the widest
 // variant, whatever the architecture's list holds.
-#include "KernelVariants.h"
+#include "core/kernel/KernelVariants.h"
 
 namespace zandrel {
 

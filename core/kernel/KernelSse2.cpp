@@ -2,8 +2,8 @@
 // plug-in runs on has, so the 32-bit library can always take this path.
 // Only intrinsics and this file's own functions: a shared inline function
 // compiled here could be the copy the linker keeps for every caller.
-#include "KernelVariants.h"
-#include "LoopSelect.h"
+#include "core/kernel/KernelVariants.h"
+#include "core/kernel/LoopSelect.h"
 
 #include <emmintrin.h>
 

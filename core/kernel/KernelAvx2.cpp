@@ -2,8 +2,8 @@
 // compiled for them. Only intrinsics and this file's own functions: a shared
 // inline function compiled here could be the copy the linker keeps for every
 // caller, on processors without AVX2 as well.
-#include "KernelVariants.h"
-#include "LoopSelect.h"
+#include "core/kernel/KernelVariants.h"
+#include "core/kernel/LoopSelect.h"
 
 #include <immintrin.h>
 

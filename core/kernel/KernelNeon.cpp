@@ -1,7 +1,7 @@
 // The kernel eight samples a step with NEON, which every 64-bit ARM processor
 // has. Only intrinsics and this file's own functions, as in the x86 variants.
-#include "KernelVariants.h"
-#include "LoopSelect.h"
+#include "core/kernel/KernelVariants.h"
+#include "core/kernel/LoopSelect.h"
 
 #include <arm_neon.h>
 

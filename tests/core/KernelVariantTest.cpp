@@ -1,16 +1,14 @@
 // Every kernel variant this processor runs against the reference kernel, bit
 // for bit: each operation, bit count and mask class, gate, store mode, input
 // class, block length and alignment.
-#include "Bits.h"
-#include "BitwiseEffect.h"
-#include "GuardedBuffer.h"
-#include "InputPool.h"
-#include "KernelChecks.h"
-#include "ReferenceKernel.h"
-#include "Seed.h"
-#include "TestPlugin.h"
-#include "WorkedResults.h"
-#include "simd/KernelVariants.h"
+#include "core/kernel/KernelVariants.h"
+#include "tests/support/Bits.h"
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/InputPool.h"
+#include "tests/support/KernelChecks.h"
+#include "tests/support/ReferenceKernel.h"
+#include "tests/support/Seed.h"
+#include "tests/support/WorkedResults.h"
 
 #include <gtest/gtest.h>
 
@@ -208,51 +206,6 @@ TEST_P(EachVariant, WritesNothingForEmptyBlocksOrUnknownOperations) {
 
 INSTANTIATE_TEST_SUITE_P(Kernel, EachVariant, ::testing::ValuesIn(kernelVariants()),
                          [](const ::testing::TestParamInfo<KernelVariant>& param) { return param.param.name; });
-
-// Reads the state the effect's parameters produced, for the reference.
-class SettingsProbe : public BitwiseEffect {
-public:
-    SettingsProbe() : BitwiseEffect(nullptr) {}
-    using BitwiseEffect::snapshot;
-};
-
-TEST(KernelDispatch, TheLoadedLibraryRunsItsVariantBitForBit) {
-    std::printf("[ dispatch ] this processor runs %s\n", bestKernelVariant().name);
-    auto plugin = newPluginInstance();
-    ASSERT_EQ(plugin->error(), host::CreateError::kNone);
-    const std::uint32_t seed = fixedSeed(42);
-    ZANDREL_TRACE_SEED(seed);
-    const std::vector<float> input = inputPool(seed);
-    const auto frames = static_cast<std::int32_t>(input.size());
-    // Operator values of 0.1 to 1.0 reach every operation; bits 0.3 and 0.85 a mask and a count.
-    for (float op : {0.1f, 0.3f, 0.5f, 0.65f, 0.85f, 1.0f})
-        for (float gate : {0.0f, 1.0f}) {
-            SettingsProbe probe;
-            for (auto [index, value] : {std::pair{kParamOperator, op},
-                                        {kParamBits, op > 0.5f ? 0.85f : 0.3f},
-                                        {kParamWet, 0.8f},
-                                        {kParamDry, 0.35f},
-                                        {kParamZeroCorrect, gate},
-                                        {kParamMaster, op > 0.5f ? 1.0f : 0.7f}}) {
-                plugin->setParameter(index, value);
-                probe.setParameter(index, value);
-            }
-            const KernelSettings s = probe.snapshot();
-            SCOPED_TRACE(describeSetting(s));
-            std::vector<float> left(input), right(input.rbegin(), input.rend());
-            std::vector<float> outLeft(input.size(), 0.5f), outRight(input.size(), -0.25f);
-            float* in[] = {left.data(), right.data()};
-            float* out[] = {outLeft.data(), outRight.data()};
-            plugin->processReplacing(in, out, frames);
-            plugin->process(in, out, frames);
-            for (std::size_t i = 0; i < input.size(); ++i) {
-                const float replacedLeft = referenceSample(left[i], 0.0f, Store::kReplace, s).value;
-                const float replacedRight = referenceSample(right[i], 0.0f, Store::kReplace, s).value;
-                ASSERT_TRUE(sameBits(outLeft[i], referenceSample(left[i], replacedLeft, Store::kAccumulate, s)));
-                ASSERT_TRUE(sameBits(outRight[i], referenceSample(right[i], replacedRight, Store::kAccumulate, s)));
-            }
-        }
-}
 
 }  // namespace
 }  // namespace test

@@ -2,8 +2,8 @@
 // also asks for BW); this file alone is compiled for it. Only intrinsics and
 // this file's own functions: a shared inline function compiled here could be
 // the copy the linker keeps for every caller.
-#include "KernelVariants.h"
-#include "LoopSelect.h"
+#include "core/kernel/KernelVariants.h"
+#include "core/kernel/LoopSelect.h"
 
 #include <immintrin.h>
 

@@ -4,8 +4,8 @@
 // so no function compiled for one instruction set is shared with another.
 #pragma once
 
-#include "Kernel.h"
-#include "KernelVariants.h"
+#include "core/kernel/Kernel.h"
+#include "core/kernel/KernelVariants.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // built for this processor architecture, and the choice among them.
 #pragma once
 
-#include "Kernel.h"
+#include "core/kernel/Kernel.h"
 
 #include <cstdint>
 #include <span>

@@ -1,5 +1,5 @@
 // Architectures without vector variants of their own run the per-sample loop.
-#include "KernelVariants.h"
+#include "core/kernel/KernelVariants.h"
 
 namespace zandrel {
 namespace {

@@ -2,8 +2,8 @@
 // block loop generated from them for each operation and store mode.
 #pragma once
 
-#include "EffectEnums.h"
-#include "Truncate.h"
+#include "core/EffectEnums.h"
+#include "core/numeric/Truncate.h"
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,7 @@
+#include "core/BitwiseCore.h"
+
+namespace zandrel {
+
+BitwiseCore::BitwiseCore() : kernels(bestKernelVariant().kernels) {}
+
+}  // namespace zandrel
