@@ -38,6 +38,12 @@ std::uint16_t offsetMask(float x) {
     return asSigned(t) > 0 ? static_cast<std::uint16_t>(t + 2u) : t;
 }
 
+// A positive mask of 3 or more reads as 2 less, which the offset form raises by
+// 2 again when the reading is written back: a host that saves the readings
+// and sets them again keeps the mask. (Masks 1 and 2 never come from the
+// offset form and read as they are.)
+std::int32_t maskReading(std::int16_t mask) { return mask >= 3 ? mask - 2 : mask; }
+
 }  // namespace
 
 void BitwiseCore::setParameter(std::int32_t index, float value) {
@@ -73,7 +79,7 @@ float BitwiseCore::getParameter(std::int32_t index) const {
         case kParamBits:
             if (fields.streamMode != kStreamOff || fields.operation > kOpOr)
                 return static_cast<float>(static_cast<double>(fields.bitCount.load()) * kBitCountReading);
-            return static_cast<float>(static_cast<double>(fields.mask.load()) * 0x1p-16 + 0.5);
+            return static_cast<float>(static_cast<double>(maskReading(fields.mask)) * 0x1p-16 + 0.5);
         case kParamDry: return fields.dry;
         case kParamWet: return fields.wet;
         case kParamOperator:

@@ -13,6 +13,9 @@ BitwiseEffect::BitwiseEffect(audioMasterCallback host) : PluginEffectEx(host, kN
     setUniqueID(fourCharCode('Q', 'R', '5', '8'));
     setCanMono(true);
     setCanReplacing(true);
+    // Hosts then save the state as a chunk, not as parameter readings, which
+    // a restore in index order cannot always set back.
+    setProgramChunks(true);
 }
 
 void BitwiseEffect::setParameter(std::int32_t index, float value) { core.setParameter(index, value); }
@@ -45,6 +48,25 @@ void BitwiseEffect::setProgram(std::int32_t program) {
 
 void BitwiseEffect::setProgramName(char* name) { core.setProgramName(name); }
 void BitwiseEffect::getProgramName(char* name) { std::strcpy(name, core.programName()); }
+
+std::int32_t BitwiseEffect::getChunk(void** data, bool isPreset) {
+    (void)isPreset;
+    if (data == nullptr) return 0;
+    saveState(core.state(), curProgram, chunk);
+    *data = chunk.data();
+    return static_cast<std::int32_t>(chunk.size());
+}
+
+std::int32_t BitwiseEffect::setChunk(void* data, std::int32_t byteSize, bool isPreset) {
+    (void)isPreset;
+    if (byteSize <= 0) return 0;
+    std::int32_t program = 0;
+    if (!restoreState(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(byteSize), core.state(),
+                      program))
+        return 0;
+    curProgram = program;
+    return 1;
+}
 
 void BitwiseEffect::getParameterLabel(std::int32_t index, char* label) { core.parameterLabel(index, label); }
 void BitwiseEffect::getParameterDisplay(std::int32_t index, char* text) { core.parameterDisplay(index, text); }

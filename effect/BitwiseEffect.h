@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/BitwiseCore.h"
+#include "core/StateChunk.h"
 #include "framework/PluginEffectEx.h"
 
 #include <cstdint>
@@ -28,6 +29,12 @@ public:
     void getParameterLabel(std::int32_t index, char* label) override;
     void getParameterDisplay(std::int32_t index, char* text) override;
     void getParameterName(std::int32_t index, char* text) override;
+    // The whole state, the program name and number as one chunk (the bank and
+    // the program form alike). The chunk stays valid until the next getChunk or
+    // effClose. setChunk answers 1 for a chunk getChunk wrote, and 0, changing
+    // nothing, for any other bytes.
+    std::int32_t getChunk(void** data, bool isPreset) override;
+    std::int32_t setChunk(void* data, std::int32_t byteSize, bool isPreset) override;
 
     // One channel, written over the output / added to it.
     virtual void replaceChannel(const float* input, float* output, std::int32_t sampleFrames);
@@ -37,6 +44,9 @@ protected:
     // The effect's fields (master, mask, wet, dry, operation, zeroCorrect,
     // streamMode, bitCount, programName) are the core's state.
     BitwiseCore core;
+
+private:
+    StateChunk chunk{};
 };
 
 }  // namespace zandrel

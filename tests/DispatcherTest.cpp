@@ -1,6 +1,7 @@
 // The opcode table: which operation each opcode reaches, with which arguments,
 // behind which guard, and how its result becomes the host's answer.
 #include "core/EffectEnums.h"
+#include "core/StateChunk.h"
 #include "tests/support/RecordingEffect.h"
 #include "tests/support/TestPlugin.h"
 
@@ -20,8 +21,9 @@ namespace {
 using host::CreateError;
 
 // The ptr of every row that passes one. The recording effect never reads it;
-// the built effect reads and writes it as a text buffer, a program name at most.
-char hostText[kVstMaxProgNameLen];
+// the built effect reads and writes it as a text buffer, a program name at most,
+// or as the place for its chunk's address.
+alignas(void*) char hostText[kVstMaxProgNameLen];
 
 // What a recording operation answers when it says "yes"; "no" is false, 0 and null.
 constexpr std::int32_t kNumber = -77;
@@ -44,6 +46,7 @@ const std::vector<Row>& opcodeTable() {
     constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t kLast = kNumPrograms - 1;
+    constexpr auto kChunk = static_cast<VstIntPtr>(kStateChunkBytes);
     // clang-format off
     static const std::vector<Row> rows{
         // opcode, index, value, ptr, opt          calls                                              yes      no  finished
@@ -82,9 +85,10 @@ const std::vector<Row>& opcodeTable() {
         {effEditTop, 0, 0, nullptr, 0.0f,          {},                                                0,       0,  0},
         {effEditSleep, 0, 0, nullptr, 0.0f,        {},                                                0,       0,  0},
         {effIdentify, 5, 6, t, 1.0f,               {},                                                0x4e764566, 0x4e764566, 0x4e764566},
-        {effGetChunk, 0, 0, t, 0.0f,               {{"getChunk", {arg(t), arg(false)}}},              kNumber, 0,  0},
-        {effGetChunk, 2, 0, t, 0.0f,               {{"getChunk", {arg(t), arg(true)}}},               kNumber, 0,  0},
-        {effGetChunk, -1, 0, t, 0.0f,              {{"getChunk", {arg(t), arg(true)}}},               kNumber, 0,  0},
+        // The built effect writes its chunk's address to ptr and answers its size.
+        {effGetChunk, 0, 0, t, 0.0f,               {{"getChunk", {arg(t), arg(false)}}},              kNumber, 0,  kChunk},
+        {effGetChunk, 2, 0, t, 0.0f,               {{"getChunk", {arg(t), arg(true)}}},               kNumber, 0,  kChunk},
+        {effGetChunk, -1, 0, t, 0.0f,              {{"getChunk", {arg(t), arg(true)}}},               kNumber, 0,  kChunk},
         {effSetChunk, 0, 100, t, 0.0f,             {{"setChunk", {arg(t), arg(100), arg(false)}}},    kNumber, 0,  0},
         {effSetChunk, -3, 100, t, 0.0f,            {{"setChunk", {arg(t), arg(100), arg(true)}}},     kNumber, 0,  0},
         {effProcessEvents, 0, 0, t, 0.0f,          {{"processEvents", {arg(t)}}},                     kNumber, 0,  0},

@@ -97,7 +97,7 @@ TEST(Record, BitwiseEffectAdjustsCountsIdentityAndFlags) {
     put(expected, kOffsets.numInputs, std::int32_t{2});
     put(expected, kOffsets.numOutputs, std::int32_t{2});
     put(expected, kOffsets.uniqueID, std::int32_t{0x51523538});  // 'QR58'
-    put(expected, kOffsets.flags, std::int32_t{0x18});           // can mono, can replace
+    put(expected, kOffsets.flags, std::int32_t{0x38});           // can mono, can replace, program chunks
     EXPECT_EQ(firstDifference(bytesOf(*effect.getDescriptor()), expected), "");
     EXPECT_EQ(effect.getDescriptor()->object, &effect);
 }

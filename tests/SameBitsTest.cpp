@@ -1,7 +1,8 @@
 // One fixed session of host calls through the loaded library: the record,
-// programs, renames, parameters at their boundaries, texts, and both
-// processing entries on blocks of many lengths with special samples. Each
-// step's results (every output sample, parameter reading and text) are hashed,
+// programs, renames, parameters at their boundaries, texts, both processing
+// entries on blocks of many lengths with special samples, and a saved chunk
+// restored. Each step's results (every output sample, parameter reading, text
+// and chunk byte) are hashed,
 // and the hashes must be those checked in, on every target: x86-64, 32-bit and
 // 64-bit Windows under Wine, 64-bit ARM under qemu.
 //
@@ -134,6 +135,14 @@ const float kSpecialSamples[] = {0.0f,
                                  -0x1p64f,
                                  32767.75f};
 
+// Roll Left by 5 from the right, gate off, Master 0.8125, Wet 0.6, Dry 0.35,
+// program 3, "Saved on x86-64".
+const unsigned char kChunkSavedOnX86[] = {
+    0x5A, 0x6E, 0x64, 0x72, 0x01, 0x00, 0x00, 0x00, 0x4C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x50, 0x3F, 0x9A, 0x99, 0x19,
+    0x3F, 0x33, 0x33, 0xB3, 0x3E, 0xF0, 0x00, 0x05, 0x00, 0x05, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x00,
+    0x00, 0x00, 0x53, 0x61, 0x76, 0x65, 0x64, 0x20, 0x6F, 0x6E, 0x20, 0x78, 0x38, 0x36, 0x2D, 0x36, 0x34, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE2, 0x69, 0x79, 0x2F};
+
 const std::int32_t kBlockLengths[] = {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 255, 257, 1024};
 
 class Session {
@@ -190,6 +199,14 @@ public:
 
         for (int block = 0; block < 60; ++block) process(block);
         readAll("after processing");
+
+        // A session saved on x86-64 opens with the same state and sound here.
+        std::vector<unsigned char> saved(std::begin(kChunkSavedOnX86), std::end(kChunkSavedOnX86));
+        Step& restore = next("restore a chunk saved on x86-64");
+        restore.add(answer(effSetChunk, 0, static_cast<VstIntPtr>(saved.size()), saved.data()));
+        restore.endLine();
+        readAll("restored");
+        for (int block = 60; block < 70; ++block) process(block);
     }
 
     std::vector<Step>& steps() { return steps_; }
@@ -228,6 +245,19 @@ private:
         step.note("program:");
         step.add(answer(effGetProgram));
         step.add(plugin_.programName());
+        step.endLine();
+        // The chunk a host would save now, byte for byte.
+        void* chunk = nullptr;
+        const std::int64_t size = answer(effGetChunk, 0, 0, &chunk);
+        step.note("chunk:");
+        step.add(size);
+        std::string bytes;
+        for (std::int64_t i = 0; chunk && i < size; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", static_cast<const unsigned char*>(chunk)[i]);
+            bytes += hex;
+        }
+        step.add(bytes);
         step.endLine();
         return step;
     }

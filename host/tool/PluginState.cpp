@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace zandrel::tool {
 namespace {
@@ -174,43 +176,62 @@ void loadState(Session& session, const std::string& path) {
         Warnings::warn(path + " was saved from version " + std::to_string(version.get<std::int64_t>()) + " of " +
                        session.path() + ", which is version " + std::to_string(record.version));
 
-    const Json& chunk = read.member(document, "", "chunk", false);
-    if (!chunk.is_null()) {
-        auto bytes = fromBase64(read.text(read.member(chunk, "/chunk", "base64"), "/chunk/base64"));
-        if (!bytes) read.fail("/chunk/base64", "not base64");
-        const Json& preset = read.member(chunk, "/chunk", "preset", false);
+    // Everything is read and checked before anything reaches the plug-in, so a
+    // broken file changes nothing.
+    std::optional<std::vector<unsigned char>> chunk;
+    bool chunkIsPreset = false;
+    const Json& savedChunk = read.member(document, "", "chunk", false);
+    if (!savedChunk.is_null()) {
+        chunk = fromBase64(read.text(read.member(savedChunk, "/chunk", "base64"), "/chunk/base64"));
+        if (!chunk) read.fail("/chunk/base64", "not base64");
+        const Json& preset = read.member(savedChunk, "/chunk", "preset", false);
         if (!preset.is_null() && !preset.is_boolean()) read.fail("/chunk/preset", "expected true or false");
-        const bool isPreset = preset.is_boolean() && preset.get<bool>();
-        if (bytes->size() > static_cast<std::size_t>(kLargestChunk)) read.fail("/chunk", "larger than a state holds");
-        plugin.dispatch(effSetChunk, isPreset ? 1 : 0, static_cast<VstIntPtr>(bytes->size()), bytes->data());
-        return;
+        chunkIsPreset = preset.is_boolean() && preset.get<bool>();
+        if (chunk->size() > static_cast<std::size_t>(kLargestChunk)) read.fail("/chunk", "larger than a state holds");
     }
 
+    std::optional<std::int32_t> programIndex;
+    std::optional<std::string> programName;
     const Json& program = read.member(document, "", "program", false);
     if (!program.is_null()) {
         const std::int64_t index = read.integer(read.member(program, "/program", "index"), "/program/index");
         if (index < 0 || index >= record.numPrograms)
             read.fail("/program/index", session.path() + " has no program " + std::to_string(index));
-        plugin.dispatch(effSetProgram, 0, static_cast<VstIntPtr>(index));
+        programIndex = static_cast<std::int32_t>(index);
         const Json& name = read.member(program, "/program", "name", false);
-        if (!name.is_null()) {
-            // The interface's program names hold 31 characters.
-            char buffer[kVstMaxProgNameLen] = {};
-            const std::string& text = read.text(name, "/program/name");
-            std::copy_n(text.begin(), std::min(text.size(), kVstMaxProgNameLen - 1), buffer);
-            plugin.dispatch(effSetProgramName, 0, 0, buffer);
-        }
+        if (!name.is_null()) programName = read.text(name, "/program/name");
     }
+
+    std::vector<std::pair<std::int32_t, float>> values;
     const Json& parameters = read.member(document, "", "parameters", false);
-    if (parameters.is_null()) return;
-    if (!parameters.is_array()) read.fail("/parameters", "expected an array");
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (!parameters.is_null() && !parameters.is_array()) read.fail("/parameters", "expected an array");
+    for (std::size_t i = 0; parameters.is_array() && i < parameters.size(); ++i) {
         const std::string place = "/parameters/" + std::to_string(i);
         const std::int64_t index = read.integer(read.member(parameters[i], place, "index"), place + "/index");
         if (index < 0 || index >= record.numParams)
             read.fail(place + "/index", session.path() + " has no parameter " + std::to_string(index));
-        plugin.setParameter(static_cast<std::int32_t>(index), read.parameterValue(parameters[i], place));
+        values.emplace_back(static_cast<std::int32_t>(index), read.parameterValue(parameters[i], place));
     }
+
+    // The chunk holds the whole state, as a host restores it.
+    if (chunk) {
+        plugin.dispatch(effSetChunk, chunkIsPreset ? 1 : 0, static_cast<VstIntPtr>(chunk->size()), chunk->data());
+        return;
+    }
+    // Without one, as a host restores a session: the program first, then only
+    // the parameters whose reading differs from the saved one. A reading that
+    // a plug-in cannot take back exactly is then never written.
+    if (programIndex) {
+        plugin.dispatch(effSetProgram, 0, *programIndex);
+        if (programName) {
+            // The interface's program names hold 31 characters.
+            char buffer[kVstMaxProgNameLen] = {};
+            std::copy_n(programName->begin(), std::min(programName->size(), kVstMaxProgNameLen - 1), buffer);
+            plugin.dispatch(effSetProgramName, 0, 0, buffer);
+        }
+    }
+    for (const auto& [index, value] : values)
+        if (floatBits(plugin.getParameter(index)) != floatBits(value)) plugin.setParameter(index, value);
 }
 
 }  // namespace zandrel::tool

@@ -122,7 +122,8 @@ TEST(GainParameters, StoreTheValueUnchangedAndReadItBack) {
 
 // Without a stream mode and with XOR, AND or OR, the mask comes from the
 // distance to 0.5 in steps of 2^-16, positive results raised by 2. It reads
-// back as (mask + 32768) / 65536: 0x8000 at 0.0, 0x0000 at 0.5.
+// back as (mask + 32768) / 65536, 0x8000 at 0.0 and 0x0000 at 0.5, but a
+// positive mask of 3 or more as 2 steps less: the value that sets it again.
 TEST(BitsParameter, BuildsAndReadsTheOffsetMaskWithoutAStreamMode) {
     const struct {
         float x;
@@ -137,10 +138,10 @@ TEST(BitsParameter, BuildsAndReadsTheOffsetMaskWithoutAStreamMode) {
         {0.5f - 0x1p-17f, 0x0000, 7, 0.5f},
         {0.5f, 0x0000, 8, 0.5f},
         {0.5f + 0x1p-17f, 0x0000, 8, 0.5f},
-        {0.5f + 0x1p-16f, 0x0003, 8, 0.5f + 3 * 0x1p-16f},
-        {0.5f + 2 * 0x1p-16f, 0x0004, 8, 0.5f + 4 * 0x1p-16f},
-        {0.75f, 0x4002, 12, 0.75f + 2 * 0x1p-16f},
-        {1.0f - 3 * 0x1p-16f, 0x7FFF, 15, 0.5f + 32767 * 0x1p-16f},
+        {0.5f + 0x1p-16f, 0x0003, 8, 0.5f + 0x1p-16f},
+        {0.5f + 2 * 0x1p-16f, 0x0004, 8, 0.5f + 2 * 0x1p-16f},
+        {0.75f, 0x4002, 12, 0.75f},
+        {1.0f - 3 * 0x1p-16f, 0x7FFF, 15, 0.5f + 32765 * 0x1p-16f},
         {1.0f - 0x1p-15f, 0x8000, 15, 0.0f},
         {1.0f - 0x1p-16f, 0x8001, 15, 0x1p-16f},
         {1.0f, 0x8000, 16, 0.0f},
@@ -155,6 +156,19 @@ TEST(BitsParameter, BuildsAndReadsTheOffsetMaskWithoutAStreamMode) {
             EXPECT_EQ(effect.bitCountValue(), row.bitCount);
             EXPECT_EQ(bitsOf(effect.getParameter(kParamBits)), bitsOf(row.reading));
         }
+    }
+}
+
+// Masks 1 and 2 come only from a run of ones; in the offset form they keep
+// the plain reading, so a write-back raises them to 3 and 4.
+TEST(BitsParameter, MasksOneAndTwoReadAsTheyAre) {
+    for (const std::int16_t mask : {std::int16_t{1}, std::int16_t{2}}) {
+        SCOPED_TRACE(mask);
+        CoreProbe effect;
+        effect.state().mask = mask;
+        EXPECT_EQ(bitsOf(effect.getParameter(kParamBits)), bitsOf(0.5f + static_cast<float>(mask) * 0x1p-16f));
+        effect.setParameter(kParamBits, effect.getParameter(kParamBits));
+        EXPECT_EQ(effect.maskPattern(), mask + 2);
     }
 }
 
@@ -204,7 +218,7 @@ TEST(BitsParameter, ReadingFollowsLaterModeChangesWhileTheFieldsStay) {
     effect.setParameter(kParamBits, 0.75f);
     ASSERT_EQ(effect.maskPattern(), 0x4002);
     ASSERT_EQ(effect.bitCountValue(), 12);
-    const float maskReading = 0.75f + 2 * 0x1p-16f;
+    const float maskReading = 0.75f;
     const struct {
         std::int32_t operation;
         std::int32_t streamMode;
@@ -318,7 +332,8 @@ TEST(ParameterReadings, WrittenBackLeaveParametersOneToSixAsTheyWere) {
 }
 
 // In the count reading the count stays and the mask becomes a run; in the mask
-// reading a mask of 0 or less stays, a positive one rises by 2.
+// reading every mask stays but 1 and 2, which rise by 2 (the offset form never
+// gives them), and the count follows the reading.
 TEST(ParameterReadings, WrittenBackRebuildParameterZeroFromWhatItReports) {
     for (const StartingState& setup : allStartingStates()) {
         SCOPED_TRACE(setup.name());
@@ -330,9 +345,9 @@ TEST(ParameterReadings, WrittenBackRebuildParameterZeroFromWhatItReports) {
             expected.mask = static_cast<std::int16_t>(runs[static_cast<std::uint8_t>(expected.bitCount)]);
         } else {
             const std::int32_t mask = expected.mask;
-            const std::int32_t raised = mask > 0 ? mask + 2 : mask;
-            expected.mask = static_cast<std::int16_t>(raised > 32767 ? raised - 65536 : raised);
-            expected.bitCount = static_cast<std::int8_t>((mask + 32768) / 4096);
+            const std::int32_t reported = mask >= 3 ? mask - 2 : mask;
+            if (mask == 1 || mask == 2) expected.mask = static_cast<std::int16_t>(mask + 2);
+            expected.bitCount = static_cast<std::int8_t>((reported + 32768) / 4096);
         }
         effect.setParameter(kParamBits, effect.getParameter(kParamBits));
         EXPECT_EQ(effect.observed(), expected);

@@ -5,6 +5,8 @@
 //   MONO       one input, one output: half the input
 //   SIDECHAIN  four inputs, two outputs: out[c] = in[c] * in[c + 2]
 //   CHUNK      stereo gain kept as a chunk (programs as chunks), settable from text
+//   PROGRAMS   stereo gain in steps of 0.1, two programs, no chunks; its reading written
+//              back lands one step higher, so only a program restores it exactly
 #include "AEffect.h"
 
 #include <cstdio>
@@ -35,6 +37,9 @@ constexpr std::int32_t kId = fourCharCode('F', 'x', 'S', 'c');
 #elif defined(ZANDREL_FIXTURE_CHUNK)
 constexpr std::int32_t kInputs = 2, kOutputs = 2, kParams = 1;
 constexpr std::int32_t kId = fourCharCode('F', 'x', 'C', 'k');
+#elif defined(ZANDREL_FIXTURE_PROGRAMS)
+constexpr std::int32_t kInputs = 2, kOutputs = 2, kParams = 1;
+constexpr std::int32_t kId = fourCharCode('F', 'x', 'P', 'g');
 #else
 #error "name the fixture's kind"
 #endif
@@ -51,7 +56,19 @@ struct Fixture {
     std::size_t at = 0;
     Chunk state;
     Chunk saved;  // what effGetChunk hands out
+    std::int32_t program = 0;
 };
+
+// The programs' gains, and the step a written value lands on: one above its reading.
+constexpr float kProgramGains[] = {0.5f, 0.3f};
+constexpr const char* kProgramNames[] = {"Half", "Low"};
+#if defined(ZANDREL_FIXTURE_PROGRAMS)
+constexpr std::int32_t kPrograms = 2;
+float steppedGain(float x) { return static_cast<float>(static_cast<int>(x * 10.0f) + 1) / 10.0f; }
+#else
+constexpr std::int32_t kPrograms = 0;
+float steppedGain(float x) { return x; }
+#endif
 
 Fixture& of(AEffect* effect) { return *static_cast<Fixture*>(effect->object); }
 
@@ -93,6 +110,13 @@ VstIntPtr ZANDREL_VSTCALL dispatch(AEffect* effect, std::int32_t opcode, std::in
             return 0;
         }
         case effGetEffectName: copyText(ptr, "Fixture"); return 1;
+        case effSetProgram:
+            if (value < 0 || value >= kPrograms) return 0;
+            f.program = static_cast<std::int32_t>(value);
+            f.state.gain = kProgramGains[f.program];
+            return 0;
+        case effGetProgram: return f.program;
+        case effGetProgramName: copyText(ptr, kPrograms > 0 ? kProgramNames[f.program] : ""); return 0;
         case effGetChunk:
             f.saved = f.state;
             *static_cast<void**>(ptr) = &f.saved;
@@ -118,7 +142,7 @@ VstIntPtr ZANDREL_VSTCALL dispatch(AEffect* effect, std::int32_t opcode, std::in
 }
 
 void ZANDREL_VSTCALL setParameter(AEffect* effect, std::int32_t index, float value) {
-    if (index == 0 && kParams > 0) of(effect).state.gain = value;
+    if (index == 0 && kParams > 0) of(effect).state.gain = steppedGain(value);
 }
 
 float ZANDREL_VSTCALL getParameter(AEffect* effect, std::int32_t index) {
@@ -180,12 +204,14 @@ extern "C" ZANDREL_EXPORT AEffect* ZANDREL_VSTCALL VSTPluginMain(audioMasterCall
     r.getParameter = getParameter;
     r.processReplacing = processReplacing;
     r.numParams = kParams;
+    r.numPrograms = kPrograms;
     r.numInputs = kInputs;
     r.numOutputs = kOutputs;
     r.flags = effFlagsCanReplacing;
 #if defined(ZANDREL_FIXTURE_CHUNK)
     r.flags |= effFlagsProgramChunks;
 #endif
+    if (kPrograms > 0) f->state.gain = kProgramGains[0];
     r.uniqueID = kId;
     r.version = 1;
     r.object = f;

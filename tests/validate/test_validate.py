@@ -150,7 +150,9 @@ class Zandrel(unittest.TestCase):
         self.assertNotIn("FAIL", found.values(), result.stdout)
         # The top of the Bitstream slider wraps to 8000, which reads back as 0: by design.
         self.assertEqual({n for n, s in found.items() if s == "WARN"}, {"params.grid"}, result.stdout)
-        skipped = {"state.restore", "realtime.locks"} if SANITIZED else {"state.restore"}
+        # Its state, saved as a chunk, restores into a fresh instance.
+        self.assertEqual(found["state.restore"], "PASS", result.stdout)
+        skipped = {"realtime.locks"} if SANITIZED else set()
         self.assertEqual({n for n, s in found.items() if s == "SKIP"}, skipped, result.stdout)
 
 

@@ -16,8 +16,8 @@ class Info(ToolTest):
         self.assertEqual(document["uniqueID"]["hex"], "0x51523538")
         counts = {k: document[k] for k in ("numPrograms", "numParams", "numInputs", "numOutputs")}
         self.assertEqual(counts, {"numPrograms": 5, "numParams": 7, "numInputs": 2, "numOutputs": 2})
-        self.assertEqual(document["flags"]["names"], ["canMono", "canReplacing"])
-        self.assertEqual(document["flags"]["value"], 0x18)
+        self.assertEqual(document["flags"]["names"], ["canMono", "canReplacing", "programChunks"])
+        self.assertEqual(document["flags"]["value"], 0x38)
         self.assertEqual(document["vstVersion"], 2)
         self.assertEqual(set(document["canDo"].values()), {0}, "the plug-in answers 0 to every capability")
         self.assertEqual(document["currentProgram"], 0)
@@ -33,6 +33,6 @@ class Info(ToolTest):
 
     def test_text_shows_the_same_in_lines_a_person_reads(self):
         out = self.assertRan(run("info", ZANDREL)).stdout
-        for expected in ("VstP (0x56737450)", "QR58 (0x51523538)", "2 in, 2 out", "canMono canReplacing",
+        for expected in ("VstP (0x56737450)", "QR58 (0x51523538)", "2 in, 2 out", "canMono canReplacing programChunks",
                          "parameters (7)", "programs (5, current 0)", "Bitstream", "-ve Rectifier", "-6 dB"):
             self.assertIn(expected, out)

@@ -162,7 +162,7 @@ class State(ToolTest):
         self.assertEqual(state["plughostState"], 1)
         self.assertEqual(state["plugin"]["uniqueID"]["text"], "QR58")
         self.assertEqual(state["program"], {"index": 2, "name": "+ve Rectifier"})
-        self.assertNotIn("chunk", state, "the plug-in keeps no chunks")
+        self.assertEqual(state["chunk"]["size"], 76, "the whole state, as a chunk")
         master = state["parameters"][MASTER]
         self.assertEqual((master["index"], master["name"].strip(), master["value"]), (MASTER, "Master", 0.7))
         self.assertEqual(master["bits"], "0x%08X" % struct.unpack("<I", float32_bits(0.7))[0])
@@ -189,6 +189,21 @@ class State(ToolTest):
             json.dump(state, f)
         self.assertEqual(self.render(fixture("chunk"), "edited.wav", "--state", self.path("edited.json")),
                          self.render(fixture("chunk"), "eighth.wav", "--param", "0=0.125"))
+
+    def test_without_a_chunk_the_program_comes_first_and_only_differing_parameters_follow(self):
+        # The fixture's reading written back lands a step higher: setting the
+        # saved readings again would change the sound.
+        programs = fixture("programs")
+        state = self.save(programs, "low.json", "--program", "1")
+        self.assertNotIn("chunk", state)
+        self.assertEqual(state["program"], {"index": 1, "name": "Low"})
+        self.assertEqual(self.render(programs, "loaded.wav", "--state", self.path("low.json")),
+                         self.render(programs, "direct.wav", "--program", "1"))
+        self.assertEqual(self.save(programs, "again.json", "--state", self.path("low.json")), state)
+        # A parameter whose saved reading differs from its program's is set.
+        self.save(programs, "moved.json", "--program", "1", "--param", "0=0.75")
+        self.assertNotEqual(self.render(programs, "moved.wav", "--state", self.path("moved.json")),
+                            self.render(programs, "low.wav", "--program", "1"))
 
     def test_a_state_it_cannot_use_is_refused(self):
         zandrel = self.save(ZANDREL, "zandrel.json")
