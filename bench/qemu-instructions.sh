@@ -9,7 +9,7 @@ set -eu
 build=${1:-build/arm64}
 bench=$build/bin/zandrel_bench
 objects=$build/effect/CMakeFiles/zandrel_effect.dir/simd
-qemu="qemu-aarch64 -L /usr/aarch64-linux-gnu"
+qemu="qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib"
 nm=aarch64-linux-gnu-nm
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
