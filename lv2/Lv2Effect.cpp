@@ -1,20 +1,10 @@
 #include "lv2/Lv2Effect.h"
 
-#include "core/numeric/FloatBits.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace zandrel::lv2 {
 namespace {
-
-// The order changed ports reach setParameter. The operator and the stream mode
-// come first and the bit port last, whenever it or either of them changed: the
-// mask and the distance are then always built from the operator and stream on
-// the ports, whatever order the host wrote them in. (Applying the bit port once,
-// last, equals applying it with the others and again afterwards.)
-constexpr std::array<ParamIndex, kNumParams> kApplyOrder{kParamOperator,    kParamStream, kParamDry, kParamWet,
-                                                         kParamZeroCorrect, kParamMaster, kParamBits};
 
 // The kernels count frames in a signed 32-bit number.
 constexpr std::uint32_t kMaxFramesPerCall = std::uint32_t{1} << 30;
@@ -25,17 +15,14 @@ constexpr std::uint32_t kMaxFramesPerCall = std::uint32_t{1} << 30;
 // (the description's defaults), which give that state's sound: a first run
 // applies only the ports the host set otherwise.
 Lv2Effect::Lv2Effect() {
-    for (std::size_t i = 0; i < applied.size(); ++i) {
-        applied[i] = core.getParameter(static_cast<std::int32_t>(i));
-        controls[i] = &applied[i];
-    }
+    for (std::size_t i = 0; i < controls.size(); ++i) controls[i] = &ports.applied(static_cast<ParamIndex>(i));
 }
 
 void Lv2Effect::connect(std::uint32_t port, void* data) {
     if (port >= kFirstControlPort && port < kNumPorts) {
         // Unconnected, a control port reads the value last applied: unchanged.
         const std::size_t i = port - kFirstControlPort;
-        controls[i] = data ? static_cast<const float*>(data) : &applied[i];
+        controls[i] = data ? static_cast<const float*>(data) : &ports.applied(static_cast<ParamIndex>(i));
         return;
     }
     switch (port) {
@@ -57,19 +44,10 @@ void Lv2Effect::run(std::uint32_t sampleCount) {
     }
 }
 
-// Ports compare by their bit patterns, so a NaN left on a port counts as
-// changed once (and setParameter ignores it), not on every run.
 void Lv2Effect::applyControls() {
-    std::uint32_t changed = 0;  // bit p: parameter p
-    for (std::size_t i = 0; i < applied.size(); ++i) {
-        const float value = *controls[i];
-        if (bitsOfFloat(value) != bitsOfFloat(applied[i])) changed |= 1u << i;
-        applied[i] = value;
-    }
-    if (changed == 0) return;
-    if ((changed & (1u << kParamOperator | 1u << kParamStream)) != 0) changed |= 1u << kParamBits;
-    for (ParamIndex p : kApplyOrder)
-        if ((changed & 1u << p) != 0) core.setParameter(p, applied[p]);
+    ControlPorts::Values values;
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = *controls[i];
+    ports.apply(values, core);
 }
 
 // Each channel may run in place, but the host may also hand one channel's

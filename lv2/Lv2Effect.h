@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/BitwiseCore.h"
+#include "core/ControlPorts.h"
 #include "lv2/Lv2Description.h"
 
 #include <array>
@@ -30,11 +31,11 @@ private:
     void processBlock(std::size_t offset, std::int32_t frames);
 
     BitwiseCore core;
+    // The values last handed to the core; a run applies the ports that differ.
+    ControlPorts ports{core};
     std::array<const float*, 2> inputs{};
     std::array<float*, 2> outputs{};
-    // The values last handed to the effect; a run applies the ports that differ.
-    std::array<float, kNumParams> applied{};
-    // Never null: a port the host has not connected points into `applied`.
+    // Never null: a port the host has not connected reads the value last applied.
     std::array<const float*, kNumParams> controls{};
     // The right input of a block whose channels are crossed over (see processBlock).
     std::array<float, kScratchFrames> scratch{};
