@@ -16,7 +16,7 @@ target_compile_options(zandrel_build_options INTERFACE
   $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wlogical-op>
   $<$<BOOL:${ZANDREL_WERROR}>:-Werror>)
 
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$" AND NOT EMSCRIPTEN)
   target_compile_options(zandrel_build_options INTERFACE -msse2 -mfpmath=sse)
 endif()
 
