@@ -2,12 +2,13 @@
 # Builds every target, then runs the main job: a spoken sentence and a strummed
 # chord through each factory program of the plug-in, the chord through the LV2
 # bundle in a third-party host (the same bits), the programs' transfer curves,
-# the validator on the shipped 32-bit DLL under Wine, and the Windows release
-# archive. Prints where the files went.
+# the validator on the shipped 32-bit DLL under Wine, the Windows release
+# archive, and the page that plays the effect in a browser. Prints where the
+# files went.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-for preset in native win32 win64 arm64; do
+for preset in native web win32 win64 arm64; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
 done
@@ -52,3 +53,4 @@ done
 echo "demo: the chord through the LV2 bundle and the VST 2 library: $out/chord-lv2.wav $out/chord-vst.wav"
 echo "demo: transfer curves of the programs: $out/programs.svg"
 echo "demo: Windows release archive: $(ls build/native/Zandrel-*-windows.zip)"
+echo "demo: the page, to try the effect in a browser: build/web/page/index.html (scripts/web.sh serves it)"

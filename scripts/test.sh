@@ -1,5 +1,6 @@
 #!/bin/sh
 # Builds every target and runs every test: native, under the sanitizers, the
+# browser face (after native, whose libraries its tests compare with), the
 # 32-bit and 64-bit Windows builds under Wine, and 64-bit ARM under qemu.
 set -eu
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ jobs=$(nproc)
 [ "$jobs" -le 4 ] || jobs=4
 CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$jobs}"
 export CTEST_PARALLEL_LEVEL
-for preset in native asan tsan win32 win64 arm64; do
+for preset in native web asan tsan win32 win64 arm64; do
     echo "== $preset" >&2
     case "$preset" in
         # One test at a time under Wine: the validator's tests already run two
