@@ -1,14 +1,15 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails if a face's library holds any symbol of the VST 2 framework or face:
-# every symbol those archives define (minus what they share with the core, such
-# as inlined helpers of its headers) must be absent from the unstripped library.
+# every function and object those archives define themselves (strong symbols;
+# weak ones are copies of inline code from headers, the core's among them) must
+# be absent from the unstripped library.
 # -DNM=... -DLIBRARY=... -DFORBIDDEN=a.a|b.a -DSHARED=c.a|d.a -DPRESENT=<a symbol the library must hold>
-function(defined_names archives out)
+function(defined_names archives types out)
   set(names "")
   string(REPLACE "|" ";" archives "${archives}")
   foreach(archive IN LISTS archives)
     execute_process(COMMAND ${NM} -C --defined-only ${archive} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "[0-9a-f]+ [TtWwDdRrBbVv] [^\n]+" lines "${symbols}")
+    string(REGEX MATCHALL "[0-9a-f]+ [${types}] [^\n]+" lines "${symbols}")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[0-9a-f]+ . " "" name "${line}")
       # Our own names only: the standard library's instantiations may be anyone's.
@@ -21,8 +22,8 @@ function(defined_names archives out)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-defined_names("${FORBIDDEN}" forbidden)
-defined_names("${SHARED}" shared)
+defined_names("${FORBIDDEN}" "TtDdRrBb" forbidden)
+defined_names("${SHARED}" "TtWwDdRrBbVv" shared)
 list(REMOVE_ITEM forbidden ${shared})
 list(LENGTH forbidden count)
 if(count LESS 10)

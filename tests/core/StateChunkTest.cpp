@@ -144,7 +144,9 @@ TEST(StateChunk, LaysTheStateOutLittleEndianAtFixedPlaces) {
     // clang-format on
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), chunk.begin()));
     const std::uint32_t crc = tableCrc32(chunk.data(), 72);
-    EXPECT_EQ(chunk[72] | chunk[73] << 8 | chunk[74] << 16 | static_cast<std::uint32_t>(chunk[75]) << 24, crc);
+    std::uint32_t stored = 0;
+    for (std::size_t i = 4; i > 0; --i) stored = stored << 8 | chunk[72 + i - 1];
+    EXPECT_EQ(stored, crc);
 }
 
 // Whatever the bytes, a refused chunk leaves every field as it was.
